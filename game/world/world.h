@@ -1,0 +1,76 @@
+// game/world/world.h -- behaviours, weapons, power-ups, destruction, movement, collisions
+// and level population: everything that acts on the object table.
+#pragma once
+#include <cstdint>
+#include "game/world/objects.h"
+
+//-----------------------------------------------------------------------------
+// Behaviours
+//-----------------------------------------------------------------------------
+constexpr int8_t PlayerControl = -1;
+constexpr int8_t Idle = 0;
+constexpr int8_t Turret = 1;
+constexpr int8_t OrbitOrigin = 2;
+constexpr int8_t OrbitFirstShip = 3;
+constexpr int8_t Spin = 5;
+constexpr int8_t Explode = 6;
+constexpr int8_t Braking = 100;
+
+void RunBehaviour(GameObject& object);
+Angle HeadingToward(const GameObject& from, const GameObject& to);
+void StartJump(GameObject& object);
+void EngageAutoStop(GameObject& object);
+
+//-----------------------------------------------------------------------------
+// Thrust and weapons
+//-----------------------------------------------------------------------------
+constexpr uint8_t WeaponGun = 0;
+constexpr uint8_t WeaponMissile = 3;
+constexpr uint8_t FireSpread = 1;
+constexpr uint8_t FireDouble = 2;
+
+void Thrust(GameObject& ship, int32_t amount);
+void FireWeapon(GameObject& ship, uint8_t weapon);
+void SpawnShot(GameObject& firer, WorldCoord x, WorldCoord y, Angle angle, uint8_t mode, uint8_t weapon);
+
+//-----------------------------------------------------------------------------
+// Power-ups and inventory
+//-----------------------------------------------------------------------------
+enum PowerUpKind : int16_t { Jump, Laser, DoubleFire, SpreadFire, RapidFire, AutoStop, EngineBoost };
+enum PickUpRule : uint8_t { Timed, Stackable, Single };
+struct PowerUpRule {
+    PickUpRule rule;
+    int16_t amount;
+};
+constexpr int PowerUpKinds = 7;
+extern const PowerUpRule PowerUpTable[PowerUpKinds];
+
+InventoryItem* FindItem(InventoryItem* head, uint8_t kind);
+bool RemoveItem(GameObject& object, uint8_t kind);
+void TickInventory(GameObject& object);
+void PickUp(GameObject& ship, GameObject& powerUp);
+GameObject* SpawnPowerUp(WorldCoord x, WorldCoord y, uint8_t kind);
+
+//-----------------------------------------------------------------------------
+// Destruction
+//-----------------------------------------------------------------------------
+void DestroyShip(GameObject& ship);
+
+//-----------------------------------------------------------------------------
+// Movement
+//-----------------------------------------------------------------------------
+extern uint8_t stepParity;   // +128 at the start of every step
+void SimulationStep();
+void UpdateHeight(GameObject& object);
+
+//-----------------------------------------------------------------------------
+// Collisions
+//-----------------------------------------------------------------------------
+void CollisionPass();
+void AddToCell(int column, int row, int16_t index);
+void TestPair(GameObject& a, GameObject& b);
+
+//-----------------------------------------------------------------------------
+// Level population
+//-----------------------------------------------------------------------------
+void PopulateLevel();

@@ -1,0 +1,15 @@
+// gfx/palette.h -- 256 colours of three 6-bit components, the .PAL file format (raw RGB
+// triples, colour 0 first) and the DAC.
+#pragma once
+#include <cstdint>
+
+constexpr int PaletteBytes = 768;
+using Palette = uint8_t[PaletteBytes];
+
+// Sends count colours (low 8 bits; 0 means 256) starting at colour first.
+void SetPalette(uint8_t first, uint16_t count, const uint8_t* colours);
+// Reads the file's whole records (at most 256) into buffer; reports nothing.
+void LoadPalette(const char* fileName, uint8_t* buffer);
+// Writes the first count entries as a new file; reports nothing. Returns whether the
+// file was written whole (the old file is kept when it was not).
+bool SavePalette(const char* fileName, const uint8_t* buffer, uint16_t count);

@@ -1,0 +1,43 @@
+// platform/dosfile.h -- files with DOS rules on top of POSIX.
+//
+// Names are matched without regard to case ("VEKTRO07.LEV" finds "Vektro07.LEV"), "\"
+// separates directories like "/", and a relative name is relative to the current
+// directory. Created files are written to a temporary name in the same directory and
+// renamed into place by DosClose only when every write succeeded, so a failed save never
+// destroys the file it was replacing and never leaves a half-written one.
+//
+// Errors are DOS error numbers, kept by DosError() until the next file call: 2 file not
+// found, 3 path not found, 4 too many open files, 5 access denied, 100 disk read error,
+// 101 disk write error (disk full), 103 file not open.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DosFile;
+
+DosFile* DosOpen(const char* name);     // for reading; nullptr and DosError() on failure
+DosFile* DosCreate(const char* name);   // for writing (replaces on close); nullptr on failure
+// Reads up to n bytes; returns the number read (0 at end of file or on error).
+uint32_t DosRead(DosFile* file, void* buffer, uint32_t n);
+// Reads one byte; -1 at end of file.
+int DosReadByte(DosFile* file);
+bool DosWrite(DosFile* file, const void* data, uint32_t n);
+int64_t DosFileSize(DosFile* file);
+// Closes the file. For a created file: flushes, syncs and renames it into place; false
+// (and the temporary removed, the old file untouched) if anything failed.
+bool DosClose(DosFile* file);
+// Closes a created file without replacing anything.
+void DosAbandon(DosFile* file);
+
+int DosError();
+void DosClearError();
+
+// The host path a DOS name resolves to: an existing entry matched without regard to
+// case, or the name as it would be created.
+std::string DosHostPath(const char* name);
+
+// Directory search (find first / find next): regular files of the current directory
+// whose names fit 8.3 and match the pattern ("*.LEV", "?" and "*" as DOS has them)
+// without regard to case. Names are returned as they are stored, in directory order.
+std::vector<std::string> DosFindFiles(const char* pattern);
