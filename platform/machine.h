@@ -74,5 +74,10 @@ TimeOfDay GetTimeOfDay();
 // Virtual or real ticks of 1/240 s (4971 PIT clocks) since the machine started.
 uint64_t MachineTicks();
 
+// Queues keyboard bytes (or mouse events) to arrive at the next safe point, as if typed;
+// for tests and demonstrations.
+void InjectKeyboardBytes(const uint8_t* bytes, int count);
+void InjectMouseEvent(uint16_t x640, uint16_t y, uint16_t buttons);
+
 // true on the headless machine.
 bool HeadlessMachine();
