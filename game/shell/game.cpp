@@ -1,0 +1,220 @@
+// game/shell/game.cpp -- VEKTRO from start to exit.
+#include "game/shell/game.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/services/keyboard.h"
+#include "game/services/random.h"
+#include "game/services/timer.h"
+#include "game/shell/keymap.h"
+#include "game/shell/level.h"
+#include "game/shell/mainloop.h"
+#include "game/shell/number.h"
+#include "game/shell/options.h"
+#include "game/view/sine.h"
+#include "game/view/tilesheet.h"
+#include "game/view/view.h"
+#include "game/world/objects.h"
+#include "game/world/world.h"
+#include "gfx/palette.h"
+#include "gfx/screen.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+
+std::string LevelText;
+std::string LevelFileName;
+uint8_t* BackBuffer;
+
+namespace {
+
+ExitHandler previousExitHandler;   // the exit handler in force before ours
+
+const std::string RuledLine(80, '\xC4');
+const std::string VersionText = "0.88\xE1";
+
+// The command-line syntax printed after the closing banner when help was asked for.
+constexpr const char* SyntaxLines[] = {
+    "Vektorwhirl command line syntax: ",
+    "  VEKTRO [LevelNumber] [-R] [-J]",
+    "",
+    "LevelNumber - Specifies the level (0-1)",
+    " -R         - Enables rapid fire (Cheating!)",
+    " -J         - Enables the Zylen velocity bar mode",
+    " -H         - Display this screen",
+};
+static_assert(sizeof(SyntaxLines) / sizeof(SyntaxLines[0]) == 7);
+
+// The flags: the second character of an argument that starts with "-" or "/".
+struct Flag {
+    char letter;            // upper case
+    bool* option;
+    const char* message;
+};
+constexpr Flag Flags[] = {
+    {'R', &RapidFireOption, "RapidFire enabled!"},
+    {'J', &ZylenBarMode, "Zylen Velocity bar enabled!"},
+    {'H', &HelpRequested, "Displaying help screen!"},
+};
+static_assert(sizeof(Flags) / sizeof(Flags[0]) == 3);
+
+void WriteOpeningBanner() {
+    ConsoleWrite(RuledLine);
+    ConsoleWriteLine(" Vektorwhirl Version " + VersionText);
+    ConsoleWrite(RuledLine);
+}
+
+void WriteClosingBanner() {
+    ConsoleWrite(RuledLine);
+    ConsoleWriteLine(" Vektorwhirl Version " + VersionText);
+    ConsoleWriteLine(RuledLine);
+    ConsoleWriteLine("Type \"VEKTRO -H\" for player info");
+}
+
+void ProcessFlag(const std::string& argument) {
+    if (argument.size() >= 2) {
+        char letter = argument[1];
+        if (letter >= 'a' && letter <= 'z')
+            letter = char(letter - 'a' + 'A');
+        for (const Flag& flag : Flags) {
+            if (flag.letter == letter) {
+                *flag.option = true;
+                ConsoleWriteLine(flag.message);
+                return;
+            }
+        }
+    }
+    ConsoleWriteLine("Unrecognized flag: " + argument);
+    Halt(0);
+}
+
+void ProcessLevelNumber(const std::string& argument) {
+    LevelText = argument.substr(0, 255);
+    int32_t level = 0;
+    // Level numbers are 16-bit; a larger one is refused rather than cut to its low bits.
+    if (!ParseWholeNumber(argument, level) || level < INT16_MIN || level > INT16_MAX) {
+        ConsoleWriteLine("Invalid level number: " + argument);
+        Halt(0);
+    }
+    ConsoleWriteLine("Starting on level " + argument + ".");
+    LevelText = FormatLevelText(level);
+}
+
+// Gives back what start-up took from the machine, whatever state the run is in.
+void RestoreMachine() {
+    if (TimerInstalled())
+        StopTimer();
+    if (KeyboardInstalled())
+        RemoveKeyboard();
+    if (videoMode != 3)
+        SetTextMode();
+}
+
+}  // namespace
+
+std::string FormatLevelText(int32_t level) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d", int(level));
+    if (text[0] == ' ')
+        text[0] = '0';
+    return text;
+}
+
+std::string AverageFrameRateText(uint32_t frames, int32_t ticks) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%2.2f", double(frames) / double(ticks) * 240.0);
+    return text;
+}
+
+void ProcessCommandLine() {
+    for (int i = 1; i <= ParamCount(); ++i) {
+        const std::string argument = ParamStr(i);
+        if (!argument.empty() && (argument[0] == '-' || argument[0] == '/'))
+            ProcessFlag(argument);
+        else
+            ProcessLevelNumber(argument);
+    }
+}
+
+void GameExitHandler() {
+    if (ErrorAddressSet) {
+        // The services and the screen go back first, so that the report is seen on the
+        // text console and nothing is left hooked.
+        RestoreMachine();
+        if (ExitCode == 203) {
+            ConsoleWriteLine("Insufficeint memory!");
+        } else {
+            ConsoleWriteLine("Fatal Error #" + std::to_string(ExitCode));
+            const std::string segment = ErrorAddress.inMainProgram ? std::string("CS")
+                                                                    : std::to_string(ErrorAddress.segment);
+            ConsoleWriteLine("Address = " + segment + ":" + std::to_string(ErrorAddress.offset));
+        }
+        ExitCode = 0;
+        ErrorAddressSet = false;
+        ErrorAddress = {};
+    } else {
+        RestoreMachine();
+    }
+    previousExitHandler();
+}
+
+void RunGame() {
+    // The game reads Ctrl+C as the wish to end, never as a break of the program.
+    SetBreakChecking(false);
+
+    WriteOpeningBanner();
+    LevelText = "00";
+    ProcessCommandLine();
+    LevelFileName = "VEKTRO" + LevelText + ".LEV";
+    previousExitHandler = SetExitHandler(GameExitHandler);
+
+    LoadKeyMapping();
+    SeedRandom();
+    BuildSineTable();
+
+    ConsoleWrite("Loading bitmaps: ");
+    LoadTileSheet("VK_SHIP.TIL", ShipSheet);
+    LoadTileSheet("VK_WEAP.TIL", WeaponSheet);
+    LoadTileSheet("VK_PUps.TIL", PowerUpSheet);
+    ConsoleWriteLine("Successful!");
+
+    ConsoleWrite("Loading map: ");
+    LoadLevel(LevelFileName);
+    ConsoleWriteLine("Successful!");
+
+    InitObjectTable();
+
+    SetGraphicsMode();
+    SetNegativeSync();
+    BackBuffer = static_cast<uint8_t*>(Allocate(BackBufferBytes));
+    drawTarget = BackBuffer;
+    SetPalette(0, 256, LevelPalette);
+    InstallKeyboard(false);
+    StartTimer(240);
+    SetTickHook(PaletteCycleTick);
+    PopulateLevel();
+    if (HelpRequested)
+        ShowHelpScreens();
+
+    RunMainLoop();
+
+    ReleaseAllObjects();
+    ReleaseMap();
+    StopTimer();
+    RemoveKeyboard();
+    SetTextMode();
+
+    WriteClosingBanner();
+    if (TotalTicks > 0) {
+        ConsoleWriteLine();
+        ConsoleWriteLine("Average Frames Per Second: " + AverageFrameRateText(FrameCount, TotalTicks));
+        ConsoleWriteLine();
+    }
+    if (HelpRequested) {
+        ConsoleWriteLine();
+        for (const char* line : SyntaxLines)
+            ConsoleWriteLine(line);
+    }
+    Halt(0);
+}

@@ -1,0 +1,8 @@
+// game/shell/number.h -- whole numbers as the game's text files and command line write
+// them: an optional "+" or "-", then decimal digits or "$" and hexadecimal digits.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// true and the value when the whole text is such a number within 32 bits.
+bool ParseWholeNumber(std::string_view text, int32_t& value);

@@ -1,0 +1,6 @@
+// game/shell/vektro_main.cpp -- the VEKTRO program.
+#include "game/shell/game.h"
+
+void ProgramMain() {
+    RunGame();
+}
