@@ -1,10 +1,113 @@
 // game/view/sine.cpp -- the sine table, rotated sprites and palette cycling.
+//
+// Index
+//   [SECTION] Sine table
+//   [SECTION] Rotated sprites
+//   [SECTION] Palette cycling (the 240 Hz tick hook)
 #include "game/view/sine.h"
+
+#include <cassert>
 #include <cmath>
 
+#include "game/shell/level.h"
+#include "game/shell/mainloop.h"
+#include "gfx/palette.h"
+#include "gfx/screen.h"
+
+//-----------------------------------------------------------------------------
+// [SECTION] Sine table
+//-----------------------------------------------------------------------------
 int32_t SineTable[256];
 
 void BuildSineTable() {
     for (int i = 0; i < 256; ++i)
         SineTable[i] = int32_t(std::lround(std::sin(i * M_PI / 128.0) * 65536.0));
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Rotated sprites
+//-----------------------------------------------------------------------------
+// The square of (2h + 1) x (2h + 1) screen pixels around (x, y) is mapped back into the
+// bitmap: screen offset (c, r) lands on bitmap position (u, v) = (c*cs - r*sn, c*sn + r*cs)
+// in 16.16, with the bitmap's pixel (8, 8) at the centre. u and v are carried by additions;
+// all of it is 32-bit arithmetic that wraps, as the closed form does.
+void DrawRotatedSprite(int16_t x, int16_t y, Angle a, const SpriteRef& sprite) {
+    const int32_t h = sprite.halfSize;
+    const int32_t s = sprite.scale;
+    assert(s >= 2 && "DrawRotatedSprite: a scale below 2 overflows the step division");
+#if VW_CHECK_BOUNDS
+    assert(x - h >= 0 && x + h <= 319 && y - h >= 0 && y + h <= 199 &&
+           "DrawRotatedSprite: the sprite's square must lie inside the frame");
+#endif
+    // Bitmap pixels spanned by one screen pixel, 16.16 (64-bit dividend, quotient kept in 32).
+    const uint32_t cs = uint32_t(int32_t((int64_t(CosineOf(a)) * 65536) / s));
+    const uint32_t sn = uint32_t(int32_t((int64_t(SineOf(a)) * 65536) / s));
+
+    // Position of the square's top-left pixel (c = r = -h).
+    const uint32_t mh = uint32_t(-h);
+    uint32_t rowU = mh * cs - mh * sn;
+    uint32_t rowV = mh * sn + mh * cs;
+    const uint8_t* bitmap = sprite.bitmap;
+    uint8_t* row = drawTarget + (y - h) * rowWidth + (x - h);
+    for (int32_t r = -h; r <= h; ++r) {
+        uint32_t u = rowU;
+        uint32_t v = rowV;
+        for (int32_t c = 0; c <= 2 * h; ++c) {
+            // Integer parts rounded toward minus infinity (arithmetic shift), then +8.
+            const uint32_t sx = uint32_t((int32_t(u) >> 16) + 8);
+            const uint32_t sy = uint32_t((int32_t(v) >> 16) + 8);
+            if (sx <= 15 && sy <= 15) {
+                const uint8_t texel = bitmap[sy * 16 + sx];
+                if (texel != 0)
+                    row[c] = texel;
+            }
+            u += cs;
+            v += sn;
+        }
+        rowU -= sn;
+        rowV += cs;
+        row += rowWidth;
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Palette cycling (the 240 Hz tick hook)
+//-----------------------------------------------------------------------------
+uint8_t cycleCountdown;
+uint8_t slowCycleToggle;
+
+void RotatePaletteRange(uint8_t first, uint8_t n) {
+    assert(LevelPalette != nullptr && "RotatePaletteRange: the level palette is not loaded");
+    assert(first + n <= 255 && "RotatePaletteRange: the run passes colour 255");
+    uint8_t* entry = LevelPalette + 3 * first;
+    const uint8_t red = entry[0];
+    const uint8_t green = entry[1];
+    const uint8_t blue = entry[2];
+    for (int k = 0; k < n; ++k) {
+        entry[3 * k + 0] = entry[3 * k + 3];
+        entry[3 * k + 1] = entry[3 * k + 4];
+        entry[3 * k + 2] = entry[3 * k + 5];
+    }
+    entry[3 * n + 0] = red;
+    entry[3 * n + 1] = green;
+    entry[3 * n + 2] = blue;
+}
+
+void PaletteCycleTick() {
+    FrameTickCounter = uint16_t(FrameTickCounter + 1);
+    if (cycleCountdown != 0) {
+        cycleCountdown = uint8_t(cycleCountdown - 1);
+        return;
+    }
+    RotatePaletteRange(224, 7);
+    RotatePaletteRange(232, 7);
+    slowCycleToggle = uint8_t(slowCycleToggle ^ 1);
+    if (slowCycleToggle == 1) {
+        RotatePaletteRange(240, 3);
+        RotatePaletteRange(244, 3);
+        RotatePaletteRange(248, 3);
+    }
+    // Colours 224..255 (entries 224..255 start at byte 672); 252..255 go along unmoved.
+    SetPalette(224, 32, LevelPalette + 3 * 224);
+    cycleCountdown = 13;
 }

@@ -12,9 +12,13 @@ extern uint8_t* PowerUpSheet;   // "VK_PUps.TIL"
 extern uint8_t MapTileSheet[MapSheetTiles * TileBytes];
 extern uint16_t MapTileCount;   // tiles loaded into MapTileSheet
 
-// Loads a sheet. With sheet null the sheet is allocated at the file's size; otherwise
-// the file is read into the given store of `capacity` tiles. Ends the program with the
-// loader's messages when the file cannot be opened or nothing can be allocated.
+// Loads a sheet and returns the number of tiles read. With sheet null the sheet is
+// allocated at the file's size (one 16-bit request: at most 255 tiles); otherwise the file
+// is read into the given store of `capacity` tiles, and tiles beyond the capacity are not
+// read. Loading into MapTileSheet also sets MapTileCount. Ends the program (exit code 0)
+// with "Cannot find file: " + name when the file cannot be opened, and with
+// "Out of memory error loading " + name / "Tryed to allocate N bytes" when an allocated
+// sheet would be empty or too large for the request.
 uint16_t LoadTileSheet(const char* name, uint8_t*& sheet, uint16_t capacity = 255);
 
 inline const uint8_t* TileOf(const uint8_t* sheet, int n) { return sheet + n * TileBytes; }

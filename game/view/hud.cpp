@@ -1,0 +1,115 @@
+// game/view/hud.cpp -- one whole frame: map, velocity bar, frame rate, radar, objects,
+// the player's ship and the inventory row, then the copy to the screen.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "game/shell/mainloop.h"
+#include "game/shell/options.h"
+#include "game/view/sine.h"
+#include "game/view/tilesheet.h"
+#include "game/view/view.h"
+#include "game/world/objects.h"
+#include "gfx/screen.h"
+#include "gfx/text.h"
+
+namespace {
+
+// Radar centre on the screen; one radar pixel is 1024 world units.
+constexpr int16_t RadarX = 295;
+constexpr int16_t RadarY = 25;
+constexpr int32_t RadarUnits = 1024;
+
+// The velocity bar's middle row reaches L + 4; it stops at the right edge.
+constexpr uint16_t LongestBar = 315;
+
+// Inventory icons: the first at the right, each next one 16 pixels further left.
+constexpr int16_t FirstIconX = 304;
+constexpr int16_t IconY = 184;
+
+// Top-left corner of the player's ship bitmap, drawn as stored at the view's centre.
+constexpr int16_t ShipX = 153;
+constexpr int16_t ShipY = 93;
+
+void DrawVelocityBar(const GameObject& player) {
+    const uint32_t speed = uint32_t(player.speed);
+    uint16_t length = uint16_t(speed >> (ZylenBarMode ? 3 : 5));
+    if (length > LongestBar)
+        length = LongestBar;
+    const int16_t l = int16_t(length);
+    DrawLine(3, 1, int16_t(l + 3), 1, 2);
+    DrawLine(2, 2, int16_t(l + 4), 2, 10);
+    DrawLine(3, 3, int16_t(l + 3), 3, 2);
+}
+
+void DrawRadarFrame(Angle heading) {
+    DrawBox(283, 13, 307, 37, 4);
+    DrawBox(291, 21, 299, 29, 4);
+    DrawLine(272, 25, 318, 25, 8);
+    DrawLine(295, 2, 295, 48, 8);
+
+    // Heading pointer, up to 25 pixels. Only heading 0 reaches x = 320, on a horizontal
+    // line, so pulling the end back to 319 drops exactly the pixel beyond the edge.
+    int16_t endX = int16_t(RadarX + CosineOf(heading) / 2621);
+    const int16_t endY = int16_t(RadarY + SineOf(heading) / 2621);
+    if (endX > 319)
+        endX = 319;
+    DrawLine(RadarX, RadarY, endX, endY, 13);
+}
+
+void DrawObjects(const GameObject& player) {
+    const Angle h = player.heading;
+    const uint32_t qx = uint32_t(player.posX);
+    const uint32_t qy = uint32_t(player.posY);
+    for (int slot = ObjectSlots - 1; slot >= 1; --slot) {
+        const GameObject& object = ObjectTable[slot];
+        if ((object.flags & (inUse | onScreen)) != (inUse | onScreen))
+            continue;
+        if (object.flags & particle)
+            PutPixel(object.screenX, object.screenY, object.aux);
+        else
+            DrawRotatedSprite(object.screenX, object.screenY, uint8_t(h - object.heading), *object.sprite);
+        if (object.radarColour != 0) {
+            const int32_t dX = int32_t(uint32_t(object.posX) - qx) / RadarUnits;
+            const int32_t dY = int32_t(uint32_t(object.posY) - qy) / RadarUnits;
+            PutPixel(int16_t(uint16_t(uint32_t(RadarX + dX))), int16_t(uint16_t(uint32_t(RadarY + dY))),
+                     object.radarColour);
+        }
+    }
+}
+
+void DrawInventory(const GameObject& player) {
+    int16_t x = FirstIconX;
+    for (const InventoryItem* item = player.inventory->next; item != nullptr; item = item->next) {
+        if (x < 0)
+            break;   // icons beyond the 20th would start left of the frame
+        PutTileTransparent(x, IconY, TileOf(PowerUpSheet, item->kind));
+        x = int16_t(x - 16);
+    }
+}
+
+}  // namespace
+
+std::string FrameRateText(uint16_t frameTicks) {
+    if (int16_t(frameTicks) < 1)
+        return "60 FPS";
+    const long rate = long(std::floor(240.0 / frameTicks + 0.5));
+    char figure[16];
+    std::snprintf(figure, sizeof figure, "%2ld", rate);
+    return std::string(figure) + " FPS";
+}
+
+void DrawFrame() {
+    const GameObject& player = ObjectTable[0];
+
+    ClearTarget(0);
+    RenderMap(viewScale);
+    DrawVelocityBar(player);
+    DrawText(0, 8, FrameRateText(FrameTicks), 15);
+    DrawRadarFrame(player.heading);
+    DrawObjects(player);
+    if (player.flags & inUse)
+        PutTileTransparent(ShipX, ShipY, player.sprite->bitmap);
+    DrawInventory(player);
+    CopyToScreen();
+}

@@ -1,0 +1,67 @@
+// game/view/tilesheet.cpp -- the .TIL loader and the game's four sheets.
+//
+// A sheet file is raw 256-byte tiles, tile n at byte 256 * n; a trailing part of a tile is
+// ignored. Failures end the program with exit code 0 after the loader's own messages.
+#include "game/view/tilesheet.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/runtime.h"
+
+uint8_t* ShipSheet;
+uint8_t* WeaponSheet;
+uint8_t* PowerUpSheet;
+uint8_t MapTileSheet[MapSheetTiles * TileBytes];
+uint16_t MapTileCount;
+
+namespace {
+
+// An allocated sheet is asked for in one 16-bit request: 255 tiles at most.
+constexpr uint32_t LargestRequest = 0xFFFF;
+
+[[noreturn]] void CannotFind(const char* name) {
+    ConsoleWriteLine(std::string("Cannot find file: ") + name);
+    Halt(0);
+}
+
+// bytes is the sheet's size as the file gives it, never wrapped.
+[[noreturn]] void OutOfMemory(const char* name, uint64_t bytes) {
+    ConsoleWriteLine(std::string("Out of memory error loading ") + name);
+    ConsoleWriteLine("Tryed to allocate " + std::to_string(bytes) + " bytes");
+    Halt(0);
+}
+
+}  // namespace
+
+uint16_t LoadTileSheet(const char* name, uint8_t*& sheet, uint16_t capacity) {
+    DosFile* file = DosOpen(name);
+    if (file == nullptr)
+        CannotFind(name);
+
+    const int64_t length = DosFileSize(file);
+    const uint64_t tiles = length > 0 ? uint64_t(length) / TileBytes : 0;
+    const uint64_t bytes = tiles * TileBytes;
+
+    uint64_t toRead = tiles;
+    if (sheet == nullptr) {
+        if (bytes <= LargestRequest)
+            sheet = static_cast<uint8_t*>(Allocate(uint32_t(bytes)));   // 0 bytes gives null
+        if (sheet == nullptr) {
+            DosClose(file);
+            OutOfMemory(name, bytes);
+        }
+    } else if (toRead > capacity) {
+        // A caller's store holds `capacity` tiles: the tiles beyond it are left in the file.
+        toRead = capacity;
+    }
+
+    // A short read is not reported; what was read stays.
+    DosRead(file, sheet, uint32_t(toRead * TileBytes));
+    DosClose(file);
+    const uint16_t count = uint16_t(toRead);
+    if (sheet == MapTileSheet)
+        MapTileCount = count;
+    return count;
+}
