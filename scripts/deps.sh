@@ -1,0 +1,27 @@
+# scripts/deps.sh -- installs the Debian packages the build needs that are missing.
+# Sourced by play.sh and test.sh: vw_install_packages pkg...
+vw_install_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "Need root (or sudo) to install: ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building the programs needs.
+VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev)
+# What the tests and benchmarks need besides (xvfb lets the window test run).
+VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth)

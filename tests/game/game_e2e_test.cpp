@@ -1,0 +1,212 @@
+// tests/game/game_e2e_test.cpp -- VEKTRO run as a user runs it, on the headless machine:
+// the command line, the loaders' messages and limits, the banners and the frame-rate line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/game/fixture.h"
+
+namespace {
+
+const std::string Rule = [] {
+    std::string r;
+    for (int i = 0; i < 80; ++i)
+        r += "\u2500";
+    return r;
+}();
+const std::string Opening = Rule + " Vektorwhirl Version 0.88\u00df\n" + Rule;
+const std::string Closing = Rule + " Vektorwhirl Version 0.88\u00df\n" + Rule + "\n" +
+                            "Type \"VEKTRO -H\" for player info\n";
+
+struct GameDir {
+    std::string path = MakeTempDir("game");
+    GameDir() { WriteFixture(path); }
+    ~GameDir() { RemoveTree(path); }
+};
+
+// Runs VEKTRO with a script that holds the quit key (Q) after a while.
+ProgramRun RunGame(const std::string& dir, const std::vector<std::string>& args,
+                   const std::string& script = "40 down 16\n") {
+    WriteFile(dir + "/script.txt", script);
+    return RunProgram(VEKTRO_PATH, args, dir, {{"VW_SCRIPT", dir + "/script.txt"}});
+}
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    std::string expected;   // everything after the opening banner
+};
+
+}  // namespace
+
+TEST(GameCommandLine, MessagesAndLevelFileNames) {
+    const std::string missing5 = "Loading bitmaps: Successful!\nLoading map: Cannot find file: VEKTRO05.LEV\n";
+    const CommandLineCase cases[] = {
+        {{"5"}, "Starting on level 5.\n" + missing5},
+        {{"007"}, "Starting on level 007.\nLoading bitmaps: Successful!\nLoading map: Cannot find file: VEKTRO07.LEV\n"},
+        {{"+7"}, "Starting on level +7.\nLoading bitmaps: Successful!\nLoading map: Cannot find file: VEKTRO07.LEV\n"},
+        {{"$C"}, "Starting on level $C.\nLoading bitmaps: Successful!\nLoading map: Cannot find file: VEKTRO12.LEV\n"},
+        {{"123"}, "Starting on level 123.\nLoading bitmaps: Successful!\nLoading map: Cannot find file: VEKTRO123.LEV\n"},
+        {{"-5"}, "Unrecognized flag: -5\n"},
+        {{"-"}, "Unrecognized flag: -\n"},
+        {{"/"}, "Unrecognized flag: /\n"},
+        {{"-x"}, "Unrecognized flag: -x\n"},
+        {{"abc"}, "Invalid level number: abc\n"},
+        {{"12abc"}, "Invalid level number: 12abc\n"},
+        {{"70000"}, "Invalid level number: 70000\n"},
+        {{"3", "8"}, "Starting on level 3.\nStarting on level 8.\nLoading bitmaps: Successful!\n"
+                     "Loading map: Cannot find file: VEKTRO08.LEV\n"},
+        {{"-R", "/j", "5"}, "RapidFire enabled!\nZylen Velocity bar enabled!\nStarting on level 5.\n" + missing5},
+        {{"-Rapid", "5"}, "RapidFire enabled!\nStarting on level 5.\n" + missing5},
+        {{"/h", "5"}, "Displaying help screen!\nStarting on level 5.\n" + missing5},
+        {{"5", "abc"}, "Starting on level 5.\nInvalid level number: abc\n"},
+        {{"-R", "-q", "5"}, "RapidFire enabled!\nUnrecognized flag: -q\n"},
+    };
+    GameDir dir;
+    for (const CommandLineCase& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const ProgramRun run = RunGame(dir.path, c.args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, Opening + c.expected);
+    }
+}
+
+TEST(GameRun, PlaysAndQuitsWithBannersAndFrameRate) {
+    GameDir dir;
+    const ProgramRun run = RunGame(dir.path, {}, "2400 down 16\n");
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string start = Opening + "Loading bitmaps: Successful!\nLoading map: Successful!\n";
+    ASSERT_EQ(run.output.substr(0, start.size()), start);
+    const std::string rest = run.output.substr(start.size());
+    ASSERT_EQ(rest.substr(0, Closing.size()), Closing) << rest;
+    // 600 frames of 4 ticks, the first one a single tick.
+    EXPECT_EQ(rest.substr(Closing.size()), "\nAverage Frames Per Second: 60.08\n\n");
+}
+
+TEST(GameRun, QuitHeldFromTheStartRunsNoFrame) {
+    GameDir dir;
+    const ProgramRun run = RunGame(dir.path, {}, "0 down 16\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, Opening + "Loading bitmaps: Successful!\nLoading map: Successful!\n" + Closing);
+}
+
+TEST(GameRun, WindowCloseEndsThroughNormalShutdown) {
+    GameDir dir;
+    const ProgramRun run = RunGame(dir.path, {"-H"}, "100 close\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find(Closing), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Vektorwhirl command line syntax: \n  VEKTRO [LevelNumber] [-R] [-J]\n\n"
+                              "LevelNumber - Specifies the level (0-1)\n -R         - Enables rapid fire (Cheating!)\n"
+                              " -J         - Enables the Zylen velocity bar mode\n -H         - Display this screen\n"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(GameRun, CapturesTheGraphicsScreen) {
+    GameDir dir;
+    const ProgramRun run = RunGame(dir.path, {}, "20 capture shot.png\n40 down 16\n");
+    EXPECT_EQ(run.exitCode, 0);
+    IndexedImage image;
+    ASSERT_TRUE(ReadIndexedPng(dir.path + "/shot.png", image));
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 200);
+    EXPECT_EQ(image.palette.size(), 768u);
+    // Colour 1 of the fixture palette is (1, 0, 63) in DAC units.
+    EXPECT_EQ(image.palette[3], (1 * 255 + 31) / 63);
+    EXPECT_EQ(image.palette[5], 255);
+}
+
+//-----------------------------------------------------------------------------
+// Loader messages and limits
+//-----------------------------------------------------------------------------
+
+struct FileCase {
+    const char* name;       // file to write (or remove when contents is null)
+    const char* contents;
+    std::string expected;   // the output after "Loading bitmaps: "
+};
+
+TEST(GameLoaders, MessagesOfMissingAndBadFiles) {
+    const std::string ok = "Successful!\nLoading map: ";
+    const FileCase cases[] = {
+        {"VK_WEAP.TIL", nullptr, "Cannot find file: VK_WEAP.TIL\n"},
+        {"VK_SHIP.TIL", nullptr, "Cannot find file: VK_SHIP.TIL\n"},
+        {"VK_PUps.TIL", "", "Out of memory error loading VK_PUps.TIL\nTryed to allocate 0 bytes\n"},
+        {"VK_BACK.TIL", nullptr, ok + "Cannot find file: VK_BACK.TIL\n"},
+        {"VEKTRO00.LEV", nullptr, ok + "Cannot find file: VEKTRO00.LEV\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n3 1023\r\n",
+         ok + "Map heights greater than 1024 tall are not supported!\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n-1 3\r\n",
+         ok + "Could not allocate 0 bytes of memory to hold the map!\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n4 -1\r\n",
+         ok + "Could not allocate 0 bytes of memory to hold the map!\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n-3 4\r\n", ok + "Map sizes below zero are not supported!\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n4 -7\r\n", ok + "Map sizes below zero are not supported!\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n255 255\r\n",
+         ok + "Maps larger than 65535 cells are not supported!\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n32767 0\r\n", ok + "Map sizes below zero are not supported!\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n1000 700\r\n",
+         ok + "Maps larger than 65535 cells are not supported!\n"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + (c.contents ? c.contents : "(missing)"));
+        GameDir dir;
+        if (c.contents)
+            WriteFile(dir.path + "/" + c.name, c.contents);
+        else
+            std::remove((dir.path + "/" + c.name).c_str());
+        const ProgramRun run = RunGame(dir.path, {});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, Opening + "Loading bitmaps: " + c.expected);
+    }
+}
+
+TEST(GameLoaders, MissingKeyMapping) {
+    GameDir dir;
+    std::remove((dir.path + "/VEKTRO.INI").c_str());
+    const ProgramRun run = RunGame(dir.path, {});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, Opening + "Could not load VEKTRO.INI\n");
+}
+
+// Levels that load: odd layouts, early ends, bad tokens, a missing palette, a file found
+// under other letter case. None may crash or read outside a buffer.
+TEST(GameLoaders, LevelsThatLoad) {
+    const char* const levels[] = {
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n0 0\r\n   1\r\n",
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n1\r\n1\r\n0\r\n1\r\n2\r\n3\r\n",
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n3 3\r\n",                         // ends early: cells 0
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n3 3\r\n1 2 x 3 4\r\n",            // a bad token
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\nW H\r\n",                          // W, H not numbers
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n2 2\r\n256 -1 $FF 999999999999 1 2 3 4 5\r\n",
+        "NOPE.PAL\r\nvk_back.til\r\nX\r\n1 1\r\n0 1 2 3\r\n",                 // missing palette, other case
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n1 1\r\n0 1\x1a 2 3\r\n",           // Ctrl-Z ends the file
+        "VEKTRO.PAL\nVK_BACK.TIL\nX\n1 1\n0 1 2 3\n",                         // LF line ends
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n239 239\r\n",                      // large map, all tile 0
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n65534 0\r\n",                      // 65535 cells in one row
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n63 1022\r\n",                      // 1023 rows
+    };
+    for (const char* level : levels) {
+        SCOPED_TRACE(level);
+        GameDir dir;
+        WriteFile(dir.path + "/VEKTRO00.LEV", level);
+        const ProgramRun run = RunGame(dir.path, {}, "30 down 16\n");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.output.find("Loading map: Successful!\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(Closing), std::string::npos) << run.output;
+    }
+}
+
+// A level sheet that is longer than the 81-tile store, and a palette longer than 768
+// bytes, load without overflowing.
+TEST(GameLoaders, OversizedSheetAndPalette) {
+    GameDir dir;
+    WriteFile(dir.path + "/VK_BACK.TIL", Tiles(200, 3));
+    WriteFile(dir.path + "/VEKTRO.PAL", std::string(5000, 9));
+    const ProgramRun run = RunGame(dir.path, {}, "30 down 16\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("Loading map: "), std::string::npos);
+}

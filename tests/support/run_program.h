@@ -1,0 +1,39 @@
+// tests/support/run_program.h -- runs a real program as a user would and collects what it
+// shows: for the end-to-end tests.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+    int exitCode = -1;     // the exit status, or 128 + signal number
+    std::string output;    // standard output
+    std::string errors;    // standard error
+};
+
+// Runs program with arguments in directory, with the extra environment settings on top of
+// this process's (VW_MACHINE=headless is always set unless given), feeding input on
+// standard input. Gives up after timeoutSeconds (the run then has exitCode -1).
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& directory,
+                      const std::map<std::string, std::string>& environment = {},
+                      const std::string& input = "", int timeoutSeconds = 60);
+
+// A fresh empty directory under the system's temporary directory, removed by the caller
+// with RemoveTree.
+std::string MakeTempDir(const std::string& tag);
+void RemoveTree(const std::string& path);
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// 8-bit indexed PNG as the headless machine captures it.
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;    // width * height palette indices
+    std::vector<unsigned char> palette;   // 3 bytes per entry, 8-bit components
+};
+bool ReadIndexedPng(const std::string& path, IndexedImage& image);
+bool WriteIndexedPng(const std::string& path, const IndexedImage& image);
