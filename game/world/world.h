@@ -43,7 +43,17 @@ struct PowerUpRule {
     int16_t amount;
 };
 constexpr int PowerUpKinds = 7;
-extern const PowerUpRule PowerUpTable[PowerUpKinds];
+// How a pick-up of each kind adds to a ship's list, indexed by kind.
+inline constexpr PowerUpRule PowerUpTable[] = {
+    {Stackable, 0},   // Jump: one jump per item
+    {Single, 0},      // Laser: held, shown, tested by nothing
+    {Single, 0},      // DoubleFire
+    {Single, 0},      // SpreadFire
+    {Timed, 300},     // RapidFire: 300 steps, refreshed by another pick-up
+    {Single, 0},      // AutoStop: not used up by braking
+    {Single, 0},      // EngineBoost
+};
+static_assert(sizeof PowerUpTable / sizeof PowerUpTable[0] == PowerUpKinds, "one PowerUpTable row per kind");
 
 InventoryItem* FindItem(InventoryItem* head, uint8_t kind);
 bool RemoveItem(GameObject& object, uint8_t kind);
