@@ -1,0 +1,53 @@
+// gfx/palette.cpp -- colours to the DAC, and palette files: raw RGB triples, colour 0
+// first, no header. Loading never fails loudly and forgets its failures; saving goes
+// through a created file that replaces the old one only when it was written whole.
+#include "gfx/palette.h"
+
+#include <cstring>
+
+#include "platform/dosfile.h"
+#include "platform/video.h"
+
+namespace {
+constexpr int RecordBytes = 3;                            // red, green, blue
+constexpr int PaletteEntries = PaletteBytes / RecordBytes;   // 256
+static_assert(PaletteEntries == 256, "a palette holds 256 colours");
+}  // namespace
+
+void SetPalette(uint8_t first, uint16_t count, const uint8_t* colours) {
+    int n = count & 0xFF;
+    if (n == 0) n = 256;
+    SetDacColours(first, n, colours);
+}
+
+// Takes the file's whole records, at most 256 of them: a longer file gives its first 256
+// records and a trailing part of a record is ignored. Entries not read keep their values.
+void LoadPalette(const char* fileName, uint8_t* buffer) {
+    DosFile* file = DosOpen(fileName);
+    if (file == nullptr) {
+        DosClearError();
+        return;
+    }
+    uint8_t records[PaletteBytes];
+    uint32_t got = 0;
+    while (got < uint32_t(PaletteBytes)) {
+        const uint32_t n = DosRead(file, records + got, uint32_t(PaletteBytes) - got);
+        if (n == 0) break;   // end of file, or a read error: keep what came whole
+        got += n;
+    }
+    DosClose(file);
+    std::memcpy(buffer, records, got / RecordBytes * RecordBytes);
+    DosClearError();
+}
+
+bool SavePalette(const char* fileName, const uint8_t* buffer, uint16_t count) {
+    // The buffer holds 256 entries; never write past them.
+    const uint32_t entries = count < PaletteEntries ? count : uint32_t(PaletteEntries);
+    DosFile* file = DosCreate(fileName);
+    if (file == nullptr) return false;
+    if (!DosWrite(file, buffer, entries * RecordBytes)) {
+        DosAbandon(file);
+        return false;
+    }
+    return DosClose(file);
+}
