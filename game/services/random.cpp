@@ -1,6 +1,7 @@
 // game/services/random.cpp -- the game's pseudo-random generator and integer square root.
 #include "game/services/random.h"
 #include "platform/machine.h"
+#include "platform/runtime.h"
 
 uint32_t RandomState;
 
@@ -10,6 +11,9 @@ void SeedRandom() {
 }
 
 uint16_t RandomBelow(uint16_t range) {
+    if (range == 0) {
+        RunError(200);   // division by zero, as the division below would be
+    }
     const uint32_t s = RandomState;
     // The middle 16 bits of the state above its low 16 bits.
     const uint32_t t = (((s >> 8) & 0xFFFFu) << 16) | (s & 0xFFFFu);
