@@ -1,0 +1,301 @@
+// tests/levelgen/levelgen_run_test.cpp -- the real levelgen binary, fed on standard input
+// in a fresh directory: what it shows, the file it leaves and its exit code.
+#include "tests/levelgen/levelgen_process.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef LEVELGEN_PATH
+#error "LEVELGEN_PATH names the levelgen binary"
+#endif
+
+namespace {
+
+//-----------------------------------------------------------------------------
+// What the generator shows and writes
+//-----------------------------------------------------------------------------
+// Standard output is not a terminal here, so no colour or clearing sequences appear.
+const std::string Title =
+    std::string(23, ' ') + "<- Vektorwhirl Level Generator! ->" + std::string(23, ' ') + "\r\n";
+const std::string AskLevel = "Enter the number of the level you want to create: ";
+const std::string AskWidth = "Enter the Width of the map: ";
+const std::string AskHeight = "Enter the Height of the map: ";
+const std::string AskAll = AskLevel + AskWidth + AskHeight;
+const std::string OutOfRangeLevel = "The level number must be between 0 and 99!\r\n";
+const std::string NotANumber = "Runtime error 106 (invalid numeric format): the answer is not a whole number.\r\n";
+const std::string NotIn16Bits =
+    "Runtime error 106 (invalid numeric format): the answer is outside -32768 to 32767.\r\n";
+const std::string InputEnded = "\r\nRuntime error 100 (disk read error): the input ended before an answer was given.\r\n";
+
+const std::string NameLines = "VEKTRO.PAL\r\nVK_BACK.TIL\r\nVK_DATA.DAT\r\n";
+
+// A blank level of highest column `width` and highest row `height`, built cell by cell.
+std::string BlankLevel(int width, int height) {
+    std::string text = NameLines + std::to_string(width) + " " + std::to_string(height) + "\r\n";
+    for (int row = 0; row <= height; ++row) {
+        for (int column = 0; column <= width; ++column) {
+            text += " 255";
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+//-----------------------------------------------------------------------------
+// Running it
+//-----------------------------------------------------------------------------
+class LevelgenRun : public testing::Test {
+protected:
+    void SetUp() override {
+        directory = MakeTempDirectory();
+        ASSERT_FALSE(directory.empty()) << "no temporary directory";
+    }
+    void TearDown() override { RemoveDirectory(directory); }
+
+    ProcessOptions Options(const std::string& input) const {
+        ProcessOptions options;
+        options.program = LEVELGEN_PATH;
+        options.directory = directory;
+        options.input = input;
+        return options;
+    }
+    ProcessRun Run(const std::string& input) const { return RunProcess(Options(input)); }
+
+    // Empties the directory between the cases of a table.
+    void Clear() const {
+        for (const std::string& name : DirectoryEntries(directory)) {
+            std::remove((directory + "/" + name).c_str());
+        }
+    }
+
+    std::string directory;   // the current directory of the runs
+};
+
+struct DialogueCase {
+    const char* label;
+    std::string input;
+    int exitCode;
+    std::string output;     // after the title
+    std::string fileName;   // empty: no file may be left
+    std::string content;
+};
+
+const DialogueCase DialogueCases[] = {
+    // file names
+    {"level 0", "0\n0\n0\n", 0, AskAll, "Vektro00.LEV", BlankLevel(0, 0)},
+    {"level 9", "9\n0\n0\n", 0, AskAll, "Vektro09.LEV", BlankLevel(0, 0)},
+    {"level 10", "10\n0\n0\n", 0, AskAll, "Vektro10.LEV", BlankLevel(0, 0)},
+    {"level 99", "99\n0\n0\n", 0, AskAll, "Vektro99.LEV", BlankLevel(0, 0)},
+    // the level number range
+    {"level -1", "-1\n5\n5\n", 0, AskLevel + OutOfRangeLevel, "", ""},
+    {"level 100", "100\n5\n5\n", 0, AskLevel + OutOfRangeLevel, "", ""},
+    // sizes, byte for byte
+    {"0 by 0", "1\n0\n0\n", 0, AskAll, "Vektro01.LEV", NameLines + "0 0\r\n 255\r\n"},
+    {"3 by 1", "2\n3\n1\n", 0, AskAll, "Vektro02.LEV",
+     NameLines + "3 1\r\n 255 255 255 255\r\n 255 255 255 255\r\n"},
+    {"2 by 1", "3\n2\n1\n", 0, AskAll, "Vektro03.LEV", NameLines + "2 1\r\n 255 255 255\r\n 255 255 255\r\n"},
+    {"negative width", "4\n-5\n2\n", 0, AskAll, "Vektro04.LEV", NameLines + "-5 2\r\n\r\n\r\n\r\n"},
+    {"negative height", "5\n4\n-3\n", 0, AskAll, "Vektro05.LEV", NameLines + "4 -3\r\n"},
+    {"width and height -1", "6\n-1\n-1\n", 0, AskAll, "Vektro06.LEV", NameLines + "-1 -1\r\n"},
+    {"20 by 15", "7\n20\n15\n", 0, AskAll, "Vektro07.LEV", BlankLevel(20, 15)},
+    {"smallest values", "8\n-32768\n-32768\n", 0, AskAll, "Vektro08.LEV", NameLines + "-32768 -32768\r\n"},
+    // reading the answers
+    {"rest of the line ignored", "12 and more words\n3 4 5\n1 x\n", 0, AskAll, "Vektro12.LEV", BlankLevel(3, 1)},
+    {"empty answer lines", "\n   \n\t\n13\n\n\n2\n \t \n1\n", 0, AskAll, "Vektro13.LEV", BlankLevel(2, 1)},
+    {"blanks and tabs before", "\t 14\tx\n  2\n\t1\n", 0, AskAll, "Vektro14.LEV", BlankLevel(2, 1)},
+    {"DOS line ends", "15\r\n2\r\n1\r\n", 0, AskAll, "Vektro15.LEV", BlankLevel(2, 1)},
+    {"signs and hexadecimal", "$10\n+$3\n-$0\n", 0, AskAll, "Vektro16.LEV", BlankLevel(3, 0)},
+    {"leading zeros", "007\n+0002\n0001\n", 0, AskAll, "Vektro07.LEV", BlankLevel(2, 1)},
+    {"no line end at the end", "17\n2\n1", 0, AskAll, "Vektro17.LEV", BlankLevel(2, 1)},
+    // answers that are not whole numbers
+    {"12abc as level", "12abc\n1\n1\n", 106, AskLevel + NotANumber, "", ""},
+    {"12abc as width", "12\n12abc\n1\n", 106, AskLevel + AskWidth + NotANumber, "", ""},
+    {"12abc as height", "12\n1\n12abc\n", 106, AskAll + NotANumber, "", ""},
+    {"lone sign", "-\n", 106, AskLevel + NotANumber, "", ""},
+    {"lone dollar", "1\n$\n", 106, AskLevel + AskWidth + NotANumber, "", ""},
+    {"letters", "twelve\n", 106, AskLevel + NotANumber, "", ""},
+    // answers outside 16 bits are refused, not cut to their low 16 bits
+    {"65536 as level", "65536\n1\n1\n", 106, AskLevel + NotIn16Bits, "", ""},
+    {"32768 as width", "1\n32768\n1\n", 106, AskLevel + AskWidth + NotIn16Bits, "", ""},
+    {"-32769 as height", "1\n1\n-32769\n", 106, AskAll + NotIn16Bits, "", ""},
+    // the input ends while an answer is awaited
+    {"no input", "", 100, AskLevel + InputEnded, "", ""},
+    {"only empty lines", "\n \n\t\n", 100, AskLevel + InputEnded, "", ""},
+    {"ends at the width", "5\n", 100, AskLevel + AskWidth + InputEnded, "", ""},
+    {"ends at the height", "5\n3\n\n", 100, AskAll + InputEnded, "", ""},
+};
+
+TEST_F(LevelgenRun, ShowsTheDialogueAndWritesTheLevel) {
+    for (const DialogueCase& c : DialogueCases) {
+        SCOPED_TRACE(c.label);
+        Clear();
+        const ProcessRun run = Run(c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.output, Title + c.output);
+        const std::vector<std::string> expectedFiles =
+            c.fileName.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.fileName};
+        ASSERT_EQ(DirectoryEntries(directory), expectedFiles);
+        if (!c.fileName.empty()) {
+            EXPECT_EQ(ReadWholeFile(directory + "/" + c.fileName), c.content);
+        }
+    }
+}
+
+TEST_F(LevelgenRun, LargeLevelsHaveTheRightShape) {
+    struct SizeCase {
+        int width, height;
+    };
+    const SizeCase sizes[] = {{300, 2}, {32767, 1}, {0, 4000}};
+    for (const SizeCase& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.width << " by " << s.height);
+        Clear();
+        const ProcessRun run = Run("31\n" + std::to_string(s.width) + "\n" + std::to_string(s.height) + "\n");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, Title + AskAll);
+        EXPECT_TRUE(ReadWholeFile(directory + "/Vektro31.LEV") == BlankLevel(s.width, s.height));
+    }
+}
+
+TEST_F(LevelgenRun, ReplacesAnOldLevelWithoutAsking) {
+    ASSERT_EQ(Run("21\n5\n5\n").exitCode, 0);
+    ASSERT_EQ(Run("21\n1\n0\n").exitCode, 0);
+    ASSERT_EQ(DirectoryEntries(directory), std::vector<std::string>{"Vektro21.LEV"});
+    EXPECT_EQ(ReadWholeFile(directory + "/Vektro21.LEV"), BlankLevel(1, 0));
+}
+
+TEST_F(LevelgenRun, ReplacesALevelWhoseNameDiffersOnlyInCase) {
+    WriteWholeFile(directory + "/VEKTRO22.LEV", "old level\r\n");
+    ASSERT_EQ(Run("22\n1\n1\n").exitCode, 0);
+    const std::vector<std::string> names = DirectoryEntries(directory);
+    ASSERT_EQ(names.size(), 1u) << "one level file, not two differing in case";
+    EXPECT_EQ(ReadWholeFile(directory + "/" + names[0]), BlankLevel(1, 1));
+}
+
+TEST_F(LevelgenRun, RunsWithoutTheHeadlessMachine) {
+    ProcessOptions options = Options("23\n2\n1\n");
+    options.headless = false;
+    const ProcessRun run = RunProcess(options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, Title + AskAll);
+    EXPECT_EQ(ReadWholeFile(directory + "/Vektro23.LEV"), BlankLevel(2, 1));
+}
+
+//-----------------------------------------------------------------------------
+// Files and screens that cannot be written
+//-----------------------------------------------------------------------------
+TEST_F(LevelgenRun, DirectoryThatCannotBeWrittenGivesAccessDenied) {
+    ASSERT_EQ(chmod(directory.c_str(), 0555), 0);
+    ProcessOptions options = Options("24\n3\n3\n");
+    options.unprivileged = true;
+    if (geteuid() != 0 && access(directory.c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "this user may write into read-only directories";
+    }
+    const ProcessRun run = RunProcess(options);
+    if (run.exitCode == 124) {
+        GTEST_SKIP() << "could not give up root to run as an ordinary user";
+    }
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.output, Title + AskAll + "Runtime error 5 (file access denied): cannot create Vektro24.LEV.\r\n");
+    EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
+}
+
+// A 16 KiB file system of its own, mounted in a private mount namespace: a first level
+// fits, a second, larger one with the same number fills the disk.
+TEST_F(LevelgenRun, FullDiskGivesError101AndNoHalfWrittenLevel) {
+    const std::string disk = directory + "/disk";
+    const std::string results = directory + "/results";
+    ASSERT_EQ(mkdir(disk.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(results.c_str(), 0777), 0);
+    const std::string script = R"(mount -t tmpfs -o size=16k levelgen-disk "$1" 2>/dev/null || exit 90
+cd "$1" || exit 91
+printf '3\n1\n1\n' | "$2" > /dev/null; echo $? > "$3/small.rc"
+printf '3\n100\n100\n' | "$2" > "$3/large.out"; echo $? > "$3/large.rc"
+ls -A > "$3/names"
+cat Vektro03.LEV > "$3/level" 2>/dev/null
+exit 0)";
+    bool mounted = false;
+    for (const char* flags : {"-rm", "-m"}) {
+        ProcessOptions options = Options("");
+        options.program = "/usr/bin/env";
+        options.arguments = {"unshare", flags, "sh", "-c", script, "sh", disk, LEVELGEN_PATH, results};
+        if (RunProcess(options).exitCode == 0) {
+            mounted = true;
+            break;
+        }
+    }
+    if (!mounted) {
+        GTEST_SKIP() << "cannot mount a small file system here (no mount namespace)";
+    }
+    EXPECT_EQ(ReadWholeFile(results + "/small.rc"), "0\n");
+    EXPECT_EQ(ReadWholeFile(results + "/large.rc"), "101\n");
+    EXPECT_EQ(ReadWholeFile(results + "/large.out"),
+              Title + AskAll + "Runtime error 101 (disk write error): cannot write Vektro03.LEV.\r\n");
+    EXPECT_EQ(ReadWholeFile(results + "/names"), "Vektro03.LEV\n") << "no temporary file left behind";
+    EXPECT_EQ(ReadWholeFile(results + "/level"), BlankLevel(1, 1)) << "the old level is untouched";
+}
+
+TEST_F(LevelgenRun, ScreenThatCannotBeWrittenGivesError101AndNoFile) {
+    ProcessOptions options = Options("25\n2\n2\n");
+    options.outputToDevFull = true;
+    const ProcessRun run = RunProcess(options);
+    EXPECT_EQ(run.exitCode, 101);
+    EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
+}
+
+//-----------------------------------------------------------------------------
+// Ctrl+C
+//-----------------------------------------------------------------------------
+TEST_F(LevelgenRun, InterruptWhileWaitingForAnAnswerEndsWithCaretC) {
+    struct BreakCase {
+        const char* answers;   // typed before the break
+        std::string shown;     // the prompt waited at
+    };
+    const BreakCase cases[] = {
+        {"", AskLevel},
+        {"26\n", AskLevel + AskWidth},
+        {"26\n\n4\n  \n", AskAll},
+    };
+    for (const BreakCase& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ProcessOptions options = Options(c.answers);
+        options.keepInputOpen = true;
+        Process process;
+        ASSERT_TRUE(StartProcess(process, options));
+        ASSERT_TRUE(WaitForOutput(process, Title + c.shown, 10000)) << process.seen;
+        // The program is now blocked reading the next line.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(process.pid, SIGINT);
+        EXPECT_EQ(FinishProcess(process, 10000, false), 255);
+        EXPECT_EQ(process.seen, Title + c.shown + "^C\r\n");
+        EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
+    }
+}
+
+// A level of 32768 x 32768 cells is 4 GiB; Ctrl+C while it is written throws the unfinished
+// file away. The file size limit stops a run that would not listen.
+TEST_F(LevelgenRun, InterruptWhileWritingLeavesNoFile) {
+    ProcessOptions options = Options("27\n32767\n32767\n");
+    options.fileSizeLimit = uint64_t(512) << 20;
+    Process process;
+    ASSERT_TRUE(StartProcess(process, options));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (DirectoryEntries(directory).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_FALSE(DirectoryEntries(directory).empty()) << "the level was never started";
+    kill(process.pid, SIGINT);
+    EXPECT_EQ(FinishProcess(process, 20000), 255);
+    EXPECT_EQ(process.seen, Title + AskAll + "^C\r\n");
+    EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
+}
+
+}  // namespace
