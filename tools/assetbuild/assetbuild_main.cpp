@@ -1,0 +1,108 @@
+// tools/assetbuild/assetbuild_main.cpp -- command line of the data converter.
+//
+//   vw_assetbuild palette SOURCE OUT.PAL
+//   vw_assetbuild tiles SOURCE OUT.TIL
+//   vw_assetbuild level SOURCE SHEET.TIL OUT.LEV
+//   vw_assetbuild dostext SOURCE OUT
+//   vw_assetbuild sheet PALETTE SHEET OUT.png [PER_ROW [SCALE [CYCLE_STEPS [black]]]]
+//   vw_assetbuild map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]
+//   vw_assetbuild view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]
+//
+// The first four build data files; the others draw pictures of them for looking at.
+#include "tools/assetbuild/assetbuild.h"
+#include "tools/assetbuild/render.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int minArgs;
+    int maxArgs;
+    const char* usage;
+};
+
+constexpr Command Commands[] = {
+    {"palette", 2, 2, "palette SOURCE OUT.PAL"},
+    {"tiles", 2, 2, "tiles SOURCE OUT.TIL"},
+    {"level", 3, 3, "level SOURCE SHEET.TIL OUT.LEV"},
+    {"dostext", 2, 2, "dostext SOURCE OUT"},
+    {"sheet", 3, 7, "sheet PALETTE SHEET OUT.png [PER_ROW [SCALE [CYCLE_STEPS [black]]]]"},
+    {"map", 4, 7, "map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]"},
+    {"view", 9, 10, "view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]"},
+};
+static_assert(sizeof(Commands) / sizeof(Commands[0]) == 7, "one row per command");
+
+[[noreturn]] void Usage() {
+    std::cerr << "usage:\n";
+    for (const Command& command : Commands) std::cerr << "  vw_assetbuild " << command.usage << "\n";
+    std::exit(2);
+}
+
+Bytes CycledPalette(const std::string& path, const char* steps) {
+    Bytes palette = ReadWholeFile(path);
+    if (palette.size() != size_t(PaletteBytes)) Fail(path, "a palette file has 768 bytes");
+    if (steps) CyclePalette(palette, std::atoi(steps));
+    return palette;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) Usage();
+    const std::string name = argv[1];
+    int which = -1;
+    for (int k = 0; k < int(sizeof(Commands) / sizeof(Commands[0])); ++k) {
+        if (name == Commands[k].name) which = k;
+    }
+    if (which < 0) Usage();
+    const int args = argc - 2;
+    if (args < Commands[which].minArgs || args > Commands[which].maxArgs) Usage();
+    char** a = argv + 2;
+    auto optional = [&](int k) -> const char* { return k < args ? a[k] : nullptr; };
+
+    switch (which) {
+    case 0:
+        WriteWholeFile(a[1], BuildPalette(ReadSource(a[0])));
+        break;
+    case 1:
+        WriteWholeFile(a[1], BuildTileSheet(ReadSource(a[0])));
+        break;
+    case 2:
+        WriteWholeFile(a[2], BuildLevel(ReadSource(a[0]), ReadWholeFile(a[1])));
+        break;
+    case 3:
+        WriteWholeFile(a[1], BuildDosText(ReadSource(a[0])));
+        break;
+    case 4: {
+        const Bytes palette = CycledPalette(a[0], optional(5));
+        const int perRow = optional(3) ? std::atoi(a[3]) : 12;
+        const int scale = optional(4) ? std::atoi(a[4]) : 4;
+        const bool black = optional(6) && std::string(a[6]) == "black";
+        WritePng(a[2], RenderSheet(palette, ReadWholeFile(a[1]), perRow > 0 ? perRow : 12, scale, black));
+        break;
+    }
+    case 5: {
+        const Bytes palette = CycledPalette(a[0], optional(5));
+        const int scale = optional(4) ? std::atoi(a[4]) : 1;
+        const bool mirrored = optional(6) && std::string(a[6]) == "mirrored";
+        WritePng(a[3], RenderMap(palette, ReadLevelFile(a[1]), ReadWholeFile(a[2]), scale, mirrored));
+        break;
+    }
+    case 6: {
+        const Bytes palette = CycledPalette(a[0], optional(9));
+        ViewSettings view;
+        view.heading = std::atoi(a[5]) & 255;
+        view.zoom = std::atof(a[6]);
+        view.mapX = std::atof(a[7]);
+        view.mapY = std::atof(a[8]);
+        if (view.zoom < 0.25 || view.zoom > 4) Fail("view", "the zoom lies between 0.25 and 4");
+        WritePng(a[4], RenderView(palette, ReadLevelFile(a[1]), ReadWholeFile(a[2]), view, ReadWholeFile(a[3])));
+        break;
+    }
+    }
+    return 0;
+}
