@@ -13,8 +13,12 @@
 namespace {
 
 // A stand-in for whoever else may have asked the driver for events.
-int otherHandlerCalls;
-void OtherHandler(uint16_t, uint16_t, uint16_t, uint16_t) { ++otherHandlerCalls; }
+int otherHandlerCalls;     // events it was called for
+uint16_t otherHandlerX;    // x of the last one, 640 scale
+void OtherHandler(uint16_t, uint16_t, uint16_t x, uint16_t) {
+    ++otherHandlerCalls;
+    otherHandlerX = x;
+}
 
 TEST(Initialisation, StateBeforeTheProgramRuns) {
     EXPECT_EQ(screenBase, VideoMemory());
@@ -40,6 +44,7 @@ TEST(Initialisation, WithoutMouseResetNeitherTextModeNorTheWindowCallsTheDriver)
     ServiceInterrupts();
     // The driver still calls the routine it had, with the pointer not confined.
     EXPECT_EQ(otherHandlerCalls, 1);
+    EXPECT_EQ(otherHandlerX, 600);
     EXPECT_EQ(mouseX, 0);
     EXPECT_FALSE(mousePresent);
     MouseDriverSetHandler(0, nullptr);
