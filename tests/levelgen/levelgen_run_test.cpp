@@ -23,18 +23,19 @@ namespace {
 //-----------------------------------------------------------------------------
 // What the generator shows and writes
 //-----------------------------------------------------------------------------
-// Standard output is not a terminal here, so no colour or clearing sequences appear.
+// Standard output is not a terminal here, so no colour or clearing sequences appear, and
+// the console's CR LF reaches the host as its own line end.
 const std::string Title =
-    std::string(23, ' ') + "<- Vektorwhirl Level Generator! ->" + std::string(23, ' ') + "\r\n";
+    std::string(23, ' ') + "<- Vektorwhirl Level Generator! ->" + std::string(23, ' ') + "\n";
 const std::string AskLevel = "Enter the number of the level you want to create: ";
 const std::string AskWidth = "Enter the Width of the map: ";
 const std::string AskHeight = "Enter the Height of the map: ";
 const std::string AskAll = AskLevel + AskWidth + AskHeight;
-const std::string OutOfRangeLevel = "The level number must be between 0 and 99!\r\n";
-const std::string NotANumber = "Runtime error 106 (invalid numeric format): the answer is not a whole number.\r\n";
+const std::string OutOfRangeLevel = "The level number must be between 0 and 99!\n";
+const std::string NotANumber = "Runtime error 106 (invalid numeric format): the answer is not a whole number.\n";
 const std::string NotIn16Bits =
-    "Runtime error 106 (invalid numeric format): the answer is outside -32768 to 32767.\r\n";
-const std::string InputEnded = "\r\nRuntime error 100 (disk read error): the input ended before an answer was given.\r\n";
+    "Runtime error 106 (invalid numeric format): the answer is outside -32768 to 32767.\n";
+const std::string InputEnded = "\nRuntime error 100 (disk read error): the input ended before an answer was given.\n";
 
 const std::string NameLines = "VEKTRO.PAL\r\nVK_BACK.TIL\r\nVK_DATA.DAT\r\n";
 
@@ -204,7 +205,7 @@ TEST_F(LevelgenRun, DirectoryThatCannotBeWrittenGivesAccessDenied) {
         GTEST_SKIP() << "could not give up root to run as an ordinary user";
     }
     EXPECT_EQ(run.exitCode, 5);
-    EXPECT_EQ(run.output, Title + AskAll + "Runtime error 5 (file access denied): cannot create Vektro24.LEV.\r\n");
+    EXPECT_EQ(run.output, Title + AskAll + "Runtime error 5 (file access denied): cannot create Vektro24.LEV.\n");
     EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
 }
 
@@ -238,9 +239,30 @@ exit 0)";
     EXPECT_EQ(ReadWholeFile(results + "/small.rc"), "0\n");
     EXPECT_EQ(ReadWholeFile(results + "/large.rc"), "101\n");
     EXPECT_EQ(ReadWholeFile(results + "/large.out"),
-              Title + AskAll + "Runtime error 101 (disk write error): cannot write Vektro03.LEV.\r\n");
+              Title + AskAll + "Runtime error 101 (disk write error): cannot write Vektro03.LEV.\n");
     EXPECT_EQ(ReadWholeFile(results + "/names"), "Vektro03.LEV\n") << "no temporary file left behind";
     EXPECT_EQ(ReadWholeFile(results + "/level"), BlankLevel(1, 1)) << "the old level is untouched";
+}
+
+// The same on any machine: the platform's setting that makes file writes fail as a full
+// disk after a number of bytes.
+TEST_F(LevelgenRun, WritesFailingAsAFullDiskGiveError101AndKeepTheOldLevel) {
+    ASSERT_EQ(Run("28\n2\n1\n").exitCode, 0);
+    struct FullCase {
+        int width, height;
+        const char* limit;   // bytes of file data before writes fail
+    };
+    const FullCase cases[] = {{2, 1, "0"}, {2, 1, "40"}, {2, 1, "70"}, {300, 300, "100000"}};
+    for (const FullCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " by " << c.height << " after " << c.limit);
+        ProcessOptions options = Options("28\n" + std::to_string(c.width) + "\n" + std::to_string(c.height) + "\n");
+        options.environment = {std::string("VW_FAIL_WRITES_AFTER=") + c.limit};
+        const ProcessRun run = RunProcess(options);
+        EXPECT_EQ(run.exitCode, 101);
+        EXPECT_EQ(run.output, Title + AskAll + "Runtime error 101 (disk write error): cannot write Vektro28.LEV.\n");
+        EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{"Vektro28.LEV"});
+        EXPECT_EQ(ReadWholeFile(directory + "/Vektro28.LEV"), BlankLevel(2, 1)) << "the old level is untouched";
+    }
 }
 
 TEST_F(LevelgenRun, ScreenThatCannotBeWrittenGivesError101AndNoFile) {
@@ -275,7 +297,7 @@ TEST_F(LevelgenRun, InterruptWhileWaitingForAnAnswerEndsWithCaretC) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         kill(process.pid, SIGINT);
         EXPECT_EQ(FinishProcess(process, 10000, false), 255);
-        EXPECT_EQ(process.seen, Title + c.shown + "^C\r\n");
+        EXPECT_EQ(process.seen, Title + c.shown + "^C\n");
         EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
     }
 }
@@ -294,7 +316,7 @@ TEST_F(LevelgenRun, InterruptWhileWritingLeavesNoFile) {
     ASSERT_FALSE(DirectoryEntries(directory).empty()) << "the level was never started";
     kill(process.pid, SIGINT);
     EXPECT_EQ(FinishProcess(process, 20000), 255);
-    EXPECT_EQ(process.seen, Title + AskAll + "^C\r\n");
+    EXPECT_EQ(process.seen, Title + AskAll + "^C\n");
     EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
 }
 
