@@ -1,0 +1,249 @@
+// platform/headless.cpp -- the headless machine: a virtual clock, scripted input and
+// screen captures. Nothing here looks at the host's clock, so a run is repeatable.
+//
+// Time moves only at the program's waits and frame copies: WaitForInterrupt moves the
+// clock to the next thing due (a timer tick, a script event) but never past the next tick
+// boundary; ShowFrame costs VW_FRAME_TICKS ticks. A tick is 4971 PIT clocks (1/240 s).
+//
+// Script (VW_SCRIPT): one event per line, "TICK EVENT ARGS...", blank lines and lines
+// starting with '#' ignored:
+//   down CODE | down e0:CODE     make code (set 1, decimal); the key then repeats
+//   up CODE   | up e0:CODE       break code (CODE | 0x80)
+//   bytes HEX...                 raw keyboard bytes, e.g. "e0 48"
+//   mouse X Y BUTTONS            pointer at screen pixel X 0..319, Y 0..199; buttons 1 2 4
+//   capture FILE                 PNG of the screen in mode 13h, the text screen otherwise
+//   close                        the user asks the program to end
+//
+// Sections: [Clock] [Tick limit] [Script]
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+
+//-----------------------------------------------------------------------------
+// [Clock]
+//-----------------------------------------------------------------------------
+namespace {
+uint64_t virtualClock;   // PIT clocks since the machine started
+bool limitReached;       // the tick limit asked the program to close
+bool limitEnforced;      // and then ended it
+
+void CheckTickLimit();
+}  // namespace
+
+uint64_t HeadlessClock() {
+    return virtualClock;
+}
+
+void HeadlessSetClock(uint64_t clock) {
+    virtualClock = clock;
+    limitReached = false;
+    limitEnforced = false;
+}
+
+void HeadlessAdvanceTo(uint64_t target) {
+    while (virtualClock < target) {
+        uint64_t next = NextDueAfter(virtualClock);
+        const uint64_t boundary = (virtualClock / ClocksPerTick + 1) * ClocksPerTick;
+        if (boundary < next) next = boundary;
+        if (target < next) next = target;
+        virtualClock = next;
+        CheckTickLimit();
+        DeliverDue(virtualClock);
+    }
+    DeliverDue(virtualClock);
+}
+
+void HeadlessWait() {
+    if (DeliveryRunning()) return;   // a handler never waits for another interrupt
+    if (DeliverDue(virtualClock) > 0) return;
+    uint64_t next = NextDueAfter(virtualClock);
+    const uint64_t boundary = (virtualClock / ClocksPerTick + 1) * ClocksPerTick;
+    if (boundary < next) next = boundary;
+    virtualClock = next;
+    CheckTickLimit();
+    DeliverDue(virtualClock);
+}
+
+void HeadlessShowFrame() {
+    if (DeliveryRunning()) return;
+    HeadlessAdvanceTo(virtualClock + uint64_t(Settings().frameTicks) * ClocksPerTick);
+}
+
+//-----------------------------------------------------------------------------
+// [Tick limit]
+//-----------------------------------------------------------------------------
+namespace {
+constexpr uint64_t TickLimitGrace = 2400;   // ticks a program gets to close after the limit
+
+void CheckTickLimit() {
+    const uint64_t limit = Settings().tickLimit;
+    if (limit == 0) return;
+    const uint64_t ticks = virtualClock / ClocksPerTick;
+    if (!limitReached && ticks >= limit) {
+        limitReached = true;
+        PlatformMessage("VW_TICK_LIMIT reached (" + std::to_string(limit) + " ticks): closing");
+        RequestClose();
+    }
+    if (limitReached && !limitEnforced && ticks >= limit + TickLimitGrace) {
+        limitEnforced = true;
+        PlatformMessage("VW_TICK_LIMIT: the program did not close within " +
+                        std::to_string(TickLimitGrace) + " ticks; ending it");
+        Halt(3);
+    }
+}
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Script]
+//-----------------------------------------------------------------------------
+namespace {
+constexpr uint64_t LatestScriptTick = uint64_t(1) << 40;   // keeps tick * 4971 far from overflow
+
+bool ParseNumber(const std::string& text, int base, uint64_t maximum, uint64_t& value) {
+    if (text.empty()) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0 || digit >= base) return false;
+        v = v * uint64_t(base) + uint64_t(digit);
+        if (v > maximum) return false;
+    }
+    value = v;
+    return true;
+}
+
+// "72" or "e0:72": a set 1 make code 1..127, with or without the 0xE0 prefix.
+bool ParseKey(std::string text, uint8_t& prefix, uint8_t& code) {
+    prefix = 0;
+    if (text.size() > 3 && (text[0] == 'e' || text[0] == 'E') && text[1] == '0' && text[2] == ':') {
+        prefix = 0xE0;
+        text.erase(0, 3);
+    }
+    uint64_t v = 0;
+    if (!ParseNumber(text, 10, 127, v) || v == 0) return false;
+    code = uint8_t(v);
+    return true;
+}
+
+void AddKeyByte(std::vector<MachineEvent>& events, uint64_t due, uint8_t byte, uint8_t prefix,
+                Typematic typematic) {
+    MachineEvent e{};
+    e.due = due;
+    e.kind = EventKind::KeyboardByte;
+    e.byte = byte;
+    e.prefix = prefix;
+    e.typematic = typematic;
+    events.push_back(e);
+}
+}  // namespace
+
+bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, ScriptProblem& problem) {
+    events.clear();
+    std::vector<std::pair<uint64_t, std::vector<MachineEvent>>> lines;   // per line, in file order
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int number = 0;
+    auto fail = [&problem, &number](const std::string& message) {
+        problem.line = number;
+        problem.message = message;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty() || w[0][0] == '#') continue;
+        uint64_t tick = 0;
+        if (!ParseNumber(w[0], 10, LatestScriptTick, tick))
+            return fail("\"" + w[0] + "\" is not a tick number");
+        if (w.size() < 2) return fail("an event is missing after the tick");
+        const uint64_t due = tick * ClocksPerTick;
+        const std::string& event = w[1];
+        std::vector<MachineEvent> made;
+        auto arguments = [&w](size_t n) { return w.size() == n + 2; };
+        if (event == "down" || event == "up") {
+            uint8_t prefix = 0, code = 0;
+            if (!arguments(1)) return fail(event + " takes one key code, like 72 or e0:72");
+            if (!ParseKey(w[2], prefix, code))
+                return fail("\"" + w[2] + "\" is not a key code 1..127 (or e0:1..127)");
+            if (prefix != 0) AddKeyByte(made, due, prefix, 0, Typematic::None);
+            if (event == "down") {
+                AddKeyByte(made, due, code, prefix, Typematic::Press);
+            } else {
+                AddKeyByte(made, due, uint8_t(code | 0x80), prefix, Typematic::Release);
+            }
+        } else if (event == "bytes") {
+            if (w.size() < 3) return fail("bytes needs at least one hexadecimal byte");
+            for (size_t i = 2; i < w.size(); ++i) {
+                uint64_t v = 0;
+                if (w[i].size() > 2 || !ParseNumber(w[i], 16, 255, v))
+                    return fail("\"" + w[i] + "\" is not a hexadecimal byte");
+                AddKeyByte(made, due, uint8_t(v), 0, Typematic::None);
+            }
+        } else if (event == "mouse") {
+            uint64_t x = 0, y = 0, buttons = 0;
+            if (!arguments(3)) return fail("mouse takes X Y BUTTONS");
+            if (!ParseNumber(w[2], 10, 319, x)) return fail("mouse X must be 0..319");
+            if (!ParseNumber(w[3], 10, 199, y)) return fail("mouse Y must be 0..199");
+            if (!ParseNumber(w[4], 10, 7, buttons)) return fail("mouse BUTTONS must be 0..7");
+            MachineEvent e{};
+            e.due = due;
+            e.kind = EventKind::Mouse;
+            e.x = uint16_t(x * 2);
+            e.y = uint16_t(y);
+            e.buttons = uint16_t(buttons);
+            made.push_back(e);
+        } else if (event == "capture") {
+            if (!arguments(1)) return fail("capture takes one file name");
+            MachineEvent e{};
+            e.due = due;
+            e.kind = EventKind::Capture;
+            e.path = w[2];
+            made.push_back(e);
+        } else if (event == "close") {
+            if (!arguments(0)) return fail("close takes no arguments");
+            MachineEvent e{};
+            e.due = due;
+            e.kind = EventKind::Close;
+            made.push_back(e);
+        } else {
+            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, capture, close)");
+        }
+        lines.emplace_back(tick, std::move(made));
+    }
+    // Time order; the lines of one tick stay in file order.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& l : lines)
+        for (MachineEvent& e : l.second) events.push_back(std::move(e));
+    return true;
+}
+
+void LoadScriptFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        PlatformMessage("VW_SCRIPT " + path + ": cannot read the file");
+        Halt(2);
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<MachineEvent> events;
+    ScriptProblem problem{};
+    if (!ParseScript(text.str(), events, problem)) {
+        PlatformMessage("VW_SCRIPT " + path + ":" + std::to_string(problem.line) + ": " + problem.message);
+        Halt(2);
+    }
+    for (const MachineEvent& e : events) QueueEvent(e);
+}

@@ -1,0 +1,249 @@
+// platform/host.h -- what the platform's own files share with each other and with the
+// platform's tests. Programs never include this header: it is the inside of the machine.
+//
+// Sections: [Settings] [Start and end] [Clock and delivery] [Headless machine]
+//           [Window machine] [Video] [Mouse] [Console] [Files] [Text encoding]
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime.h"
+
+//-----------------------------------------------------------------------------
+// [Settings] -- the VW_* environment variables, read once
+//-----------------------------------------------------------------------------
+enum class MachineKind : uint8_t { Window, Headless };
+enum class ScaleMode : uint8_t { Aspect, Integer, Nearest };
+
+struct PlatformSettings {
+    MachineKind machine;
+    std::string scriptPath;      // VW_SCRIPT, empty for none
+    uint32_t frameTicks;         // VW_FRAME_TICKS: virtual ticks one ShowFrame costs
+    bool timeSet;                // VW_TIME given
+    uint32_t startHundredths;    // VW_TIME as hundredths of a second since midnight
+    uint64_t tickLimit;          // VW_TICK_LIMIT, 0 for none
+    ScaleMode scale;             // VW_SCALE
+    bool mouseAbsent;            // VW_MOUSE=none
+    uint64_t memoryLimit;        // VW_MEMORY_LIMIT, 0 for none
+    bool noFaultHandler;         // VW_NO_FAULT_HANDLER set
+    int64_t failWritesAfter;     // VW_FAIL_WRITES_AFTER: bytes of file data before writes fail; -1 never
+};
+
+// The settings, read from the environment on first use. Without MachineStart (test
+// binaries) the machine defaults to headless; programs default to the window machine.
+const PlatformSettings& Settings();
+
+// Parses the environment into a settings record; false and a message on a bad value.
+bool ParseSettings(bool programDefaults, PlatformSettings& settings, std::string& error);
+
+// "HH:MM:SS.CC" (seconds and hundredths optional) as hundredths since midnight.
+bool ParseTimeOfDay(std::string_view text, uint32_t& hundredths);
+
+//-----------------------------------------------------------------------------
+// [Start and end]
+//-----------------------------------------------------------------------------
+// Keeps argv for ParamStr, reads the settings, installs the signal and fault handlers.
+void RuntimeStart(int argc, char** argv);
+
+// Starts the selected machine: the clock, the script, the time of day.
+void MachineStart();
+
+// Gives the machine back at the end: the window closed and the display released.
+void MachineShutdown();
+
+// The end of the exit-handler chain: reports a run-time error still set, gives the
+// machine and the terminal back, and leaves the process with ExitCode.
+[[noreturn]] void PlatformFinalExit();
+
+// Run-time error with an explicit code address (faults, the allocator).
+[[noreturn]] void RunErrorAt(int number, const void* address);
+
+// Converts a code address of this process to the report form.
+CodeAddress CodeAddressOf(const void* address);
+
+// "Runtime error N at SSSS:OOOO." for the given error.
+std::string RunTimeErrorReport(int number, const CodeAddress& address);
+
+// Ctrl+C / SIGTERM arrived and has not ended the program yet.
+bool BreakPending();
+bool BreakChecking();
+bool SignalCloseRequested();   // a SIGINT/SIGTERM has ever arrived
+
+// At console calls: with break checking on and a break pending, writes "^C" and a
+// line end and ends the program with exit code 255.
+void CheckBreak();
+
+// Writes a line to standard error at once (platform messages, never through the console).
+void PlatformMessage(std::string_view text);
+
+// Bytes allocated and not released; for tests.
+uint64_t AllocatedBytes();
+
+//-----------------------------------------------------------------------------
+// [Clock and delivery]
+//-----------------------------------------------------------------------------
+constexpr uint32_t PitClockHz = 1193180;
+constexpr uint32_t ClocksPerTick = 4971;   // one tick of 1/240 s as the game's timer has it
+
+enum class EventKind : uint8_t { KeyboardByte, Mouse, Capture, Close };
+
+// How a keyboard byte takes part in the typematic repeat of the keyboard.
+enum class Typematic : uint8_t {
+    None,      // a raw byte
+    Press,     // the make code of a key going down: it starts repeating after a delay
+    Release,   // the break code of a key coming up: its repeat stops
+    Repeat,    // a repeated make code (or its prefix), dropped if the repeat has stopped
+};
+
+struct MachineEvent {
+    uint64_t due;          // machine clock (PIT clocks) at which it falls due
+    EventKind kind;
+    uint8_t byte;          // KeyboardByte
+    uint8_t prefix;        // KeyboardByte Press/Release/Repeat: 0xE0 for a grey key, else 0
+    Typematic typematic;   // KeyboardByte
+    uint32_t repeatSerial; // Repeat: the repeat it belongs to
+    uint16_t x, y, buttons;  // Mouse: driver coordinates (x on the 640 scale)
+    std::string path;      // Capture
+};
+
+// The machine clock in PIT input clocks since the machine started.
+uint64_t MachineClock();
+
+// Queues an event; events with the same due time keep the order they were queued in.
+void QueueEvent(const MachineEvent& event);
+
+// Delivers every interrupt and event due at clock now, in time order; nothing while
+// interrupts are disabled or while a delivery is already running. Returns how many
+// things were delivered.
+int DeliverDue(uint64_t now);
+
+// The earliest timer tick or queued event due strictly after clock now (UINT64_MAX
+// when there is none).
+uint64_t NextDueAfter(uint64_t now);
+
+bool DeliveryRunning();
+int InterruptsDisabledCount();
+
+// Sets CloseRequested.
+void RequestClose();
+
+// Back to the state at start: vectors, divisor, counters, queue, BIOS data. For tests.
+void MachineResetForTests();
+
+//-----------------------------------------------------------------------------
+// [Headless machine]
+//-----------------------------------------------------------------------------
+struct ScriptProblem {
+    int line;              // 1-based line number, 0 when the file could not be read
+    std::string message;
+};
+
+// Parses a script into events (due times from tick numbers; the keyboard's repeats are
+// made at delivery from the Press and Release marks).
+// false with the first problem found.
+bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, ScriptProblem& problem);
+
+// Reads and queues the script file; on a problem writes "<file>:<line>: <message>" to
+// standard error and ends the program with exit code 2.
+void LoadScriptFile(const std::string& path);
+
+uint64_t HeadlessClock();
+void HeadlessAdvanceTo(uint64_t clock);   // moves the virtual clock, delivering on the way
+void HeadlessWait();
+void HeadlessShowFrame();
+void HeadlessSetClock(uint64_t clock);    // for tests: virtual clock without delivering
+
+// Writes the picture the user sees: a PNG in mode 13h, the text screen in text mode.
+bool CaptureScreen(const std::string& path, std::string& error);
+
+// Typematic timing of the keyboard in ticks.
+constexpr uint32_t TypematicDelayTicks = 120;
+constexpr uint32_t TypematicRepeatTicks = 24;
+
+//-----------------------------------------------------------------------------
+// [Window machine]
+//-----------------------------------------------------------------------------
+uint64_t WindowClock();
+void WindowSafePoint();
+void WindowWait();
+void WindowShowFrame();
+void WindowVideoModeChanged(uint8_t mode);
+void WindowShutdown();
+void WindowMouseDriverReset();
+
+//-----------------------------------------------------------------------------
+// [Video]
+//-----------------------------------------------------------------------------
+// The frame as the user sees it: video memory with the mouse cursor drawn over it.
+void ComposeFrame(uint8_t* frame /* ScreenBytes */);
+
+// The DAC as 8-bit components, (c * 255 + 31) / 63.
+uint8_t ExpandDacComponent(uint8_t c);
+
+// Changes of the DAC since the last call (cleared by the call).
+bool TakeDacChanged();
+
+// The standard VGA palette loaded by the mode 13h switch (256 entries, 6-bit).
+void StandardVgaPalette(uint8_t* rgb /* 768 */);
+
+void VideoResetForTests();
+
+//-----------------------------------------------------------------------------
+// [Mouse]
+//-----------------------------------------------------------------------------
+// A pointer report from the machine (driver coordinates); clamps, tracks the buttons and
+// calls the event routine.
+void MouseDeliver(uint16_t x640, uint16_t y, uint16_t buttons);
+
+// Draws the arrow cursor into a frame of palette indices when it is shown.
+void OverlayMouseCursor(uint8_t* frame, const uint8_t* dac);
+
+bool MouseDriverWasReset();
+uint16_t MouseDriverX();
+uint16_t MouseDriverY();
+uint16_t MouseDriverButtons();
+void MouseResetForTests();
+
+//-----------------------------------------------------------------------------
+// [Console]
+//-----------------------------------------------------------------------------
+// The console text of the program as the host should see it. column is the host
+// terminal's column, carried from call to call; on a terminal a printable character
+// that reaches column 80 ends the row.
+std::string TranslateConsoleText(std::string_view cp437, bool terminal, int& column);
+
+// Writes straight out, with no safe point and no break check (reports at the end).
+void ConsoleWriteDirect(std::string_view cp437);
+
+// Resets the attributes if they were changed and flushes; called at the end.
+void ConsoleShutdown();
+
+// The virtual 80 x 25 text screen.
+void ConsoleScreenClear();
+void ConsoleResetForTests(bool terminal);
+
+//-----------------------------------------------------------------------------
+// [Files]
+//-----------------------------------------------------------------------------
+void SetDosError(int number);
+int DosErrorFromErrno(int error, bool writing);
+
+// Whether the name fits 8.3 and the pattern matches it as DOS matches.
+bool FitsEightDotThree(std::string_view name);
+bool DosPatternMatches(std::string_view pattern, std::string_view name);
+
+// Test setting: file writes fail as a full disk after this many more bytes (-1 never).
+void SetFailWritesAfter(int64_t bytes);
+
+//-----------------------------------------------------------------------------
+// [Text encoding]
+//-----------------------------------------------------------------------------
+// Code page 437 character -> Unicode code point.
+char32_t Cp437ToUnicode(uint8_t c);
+std::string Cp437ToUtf8(std::string_view cp437);
+// UTF-8 -> code page 437; characters without a code page 437 form become '?', bytes
+// that are not UTF-8 are kept as they are.
+std::string Utf8ToCp437(std::string_view utf8);
+void AppendUtf8(std::string& out, char32_t c);

@@ -1,0 +1,532 @@
+// platform/window.cpp -- the window machine: SDL2 video and events on the real clock.
+//
+// Mode 13h opens a resizable, HiDPI-aware window; text mode closes it. The 320 x 200 frame
+// is shown through the DAC at the 4:3 shape of a VGA monitor (VW_SCALE=aspect: an integer
+// nearest-neighbour pre-scale to about the window's real pixel size, then a smooth final
+// scale), or as whole multiples of square pixels (integer), or stretched to 4:3 with plain
+// nearest-neighbour (nearest). Presents wait for the display's vertical blank.
+//
+// Safe points pump the window system's events (keys become scan code set 1 bytes, the
+// pointer becomes mouse driver reports), deliver what is due and present a new picture
+// when video memory, the DAC or the mouse cursor changed (checked at most every 16 ms);
+// ShowFrame always presents. WaitForInterrupt sleeps until the next timer tick, queued
+// event or window event.
+//
+// Sections: [State] [Clock] [Keyboard] [Pointer] [Presentation] [Window] [Safe points]
+#include <SDL.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/mouse.h"
+#include "platform/video.h"
+
+//-----------------------------------------------------------------------------
+// [State]
+//-----------------------------------------------------------------------------
+namespace {
+struct HeldKey {
+    SDL_Scancode scancode;
+    uint8_t prefix;
+    uint8_t code;
+};
+
+bool videoUp;                        // SDL's video subsystem is initialised
+SDL_Window* window;                  // the window while in mode 13h
+SDL_Renderer* renderer;              // its renderer
+SDL_Texture* frameTexture;           // 320 x 200, the frame through the DAC
+SDL_Texture* scaledTexture;          // the integer pre-scale (aspect mode)
+int scaledWidth, scaledHeight;       // size of scaledTexture
+bool fullscreen;                     // desktop fullscreen is on
+std::vector<HeldKey> heldKeys;       // keys down as the program was told
+bool swallowedUp[SDL_NUM_SCANCODES]; // the key's release belongs to a swallowed press (Alt+Enter)
+uint16_t pointerButtons;             // mouse buttons down, driver bits
+bool systemCursorHidden;             // the mouse driver draws its own cursor
+uint8_t presentedVideo[ScreenBytes]; // video memory as last presented
+uint16_t presentedCursor[3];         // cursor x, y and counter as last presented
+bool presentNeeded = true;           // something besides video memory changed the picture
+uint64_t lastCheckNs;                // host time of the last look for changes
+std::chrono::steady_clock::time_point clockStart;   // the machine clock's zero
+bool clockStarted;                   // clockStart is set
+
+constexpr uint64_t CheckIntervalNs = 16'000'000;   // looks for changes at most this often
+
+uint64_t NowNs() {
+    if (!clockStarted) {
+        clockStarted = true;
+        clockStart = std::chrono::steady_clock::now();
+    }
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - clockStart).count());
+}
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Clock]
+//-----------------------------------------------------------------------------
+uint64_t WindowClock() {
+    return uint64_t((unsigned __int128)NowNs() * PitClockHz / 1000000000u);
+}
+
+//-----------------------------------------------------------------------------
+// [Keyboard]
+//-----------------------------------------------------------------------------
+namespace {
+struct KeyCode {
+    SDL_Scancode scancode;
+    uint8_t prefix;   // 0xE0 for the grey keys, else 0
+    uint8_t code;     // set 1 make code
+};
+
+constexpr KeyCode KeyCodes[] = {
+    {SDL_SCANCODE_ESCAPE, 0, 0x01},       {SDL_SCANCODE_1, 0, 0x02},
+    {SDL_SCANCODE_2, 0, 0x03},            {SDL_SCANCODE_3, 0, 0x04},
+    {SDL_SCANCODE_4, 0, 0x05},            {SDL_SCANCODE_5, 0, 0x06},
+    {SDL_SCANCODE_6, 0, 0x07},            {SDL_SCANCODE_7, 0, 0x08},
+    {SDL_SCANCODE_8, 0, 0x09},            {SDL_SCANCODE_9, 0, 0x0A},
+    {SDL_SCANCODE_0, 0, 0x0B},            {SDL_SCANCODE_MINUS, 0, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0, 0x0D},       {SDL_SCANCODE_BACKSPACE, 0, 0x0E},
+    {SDL_SCANCODE_TAB, 0, 0x0F},          {SDL_SCANCODE_Q, 0, 0x10},
+    {SDL_SCANCODE_W, 0, 0x11},            {SDL_SCANCODE_E, 0, 0x12},
+    {SDL_SCANCODE_R, 0, 0x13},            {SDL_SCANCODE_T, 0, 0x14},
+    {SDL_SCANCODE_Y, 0, 0x15},            {SDL_SCANCODE_U, 0, 0x16},
+    {SDL_SCANCODE_I, 0, 0x17},            {SDL_SCANCODE_O, 0, 0x18},
+    {SDL_SCANCODE_P, 0, 0x19},            {SDL_SCANCODE_LEFTBRACKET, 0, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0, 0x1B}, {SDL_SCANCODE_RETURN, 0, 0x1C},
+    {SDL_SCANCODE_LCTRL, 0, 0x1D},        {SDL_SCANCODE_A, 0, 0x1E},
+    {SDL_SCANCODE_S, 0, 0x1F},            {SDL_SCANCODE_D, 0, 0x20},
+    {SDL_SCANCODE_F, 0, 0x21},            {SDL_SCANCODE_G, 0, 0x22},
+    {SDL_SCANCODE_H, 0, 0x23},            {SDL_SCANCODE_J, 0, 0x24},
+    {SDL_SCANCODE_K, 0, 0x25},            {SDL_SCANCODE_L, 0, 0x26},
+    {SDL_SCANCODE_SEMICOLON, 0, 0x27},    {SDL_SCANCODE_APOSTROPHE, 0, 0x28},
+    {SDL_SCANCODE_GRAVE, 0, 0x29},        {SDL_SCANCODE_LSHIFT, 0, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0, 0x2B},    {SDL_SCANCODE_Z, 0, 0x2C},
+    {SDL_SCANCODE_X, 0, 0x2D},            {SDL_SCANCODE_C, 0, 0x2E},
+    {SDL_SCANCODE_V, 0, 0x2F},            {SDL_SCANCODE_B, 0, 0x30},
+    {SDL_SCANCODE_N, 0, 0x31},            {SDL_SCANCODE_M, 0, 0x32},
+    {SDL_SCANCODE_COMMA, 0, 0x33},        {SDL_SCANCODE_PERIOD, 0, 0x34},
+    {SDL_SCANCODE_SLASH, 0, 0x35},        {SDL_SCANCODE_RSHIFT, 0, 0x36},
+    {SDL_SCANCODE_KP_MULTIPLY, 0, 0x37},  {SDL_SCANCODE_LALT, 0, 0x38},
+    {SDL_SCANCODE_SPACE, 0, 0x39},        {SDL_SCANCODE_CAPSLOCK, 0, 0x3A},
+    {SDL_SCANCODE_F1, 0, 0x3B},           {SDL_SCANCODE_F2, 0, 0x3C},
+    {SDL_SCANCODE_F3, 0, 0x3D},           {SDL_SCANCODE_F4, 0, 0x3E},
+    {SDL_SCANCODE_F5, 0, 0x3F},           {SDL_SCANCODE_F6, 0, 0x40},
+    {SDL_SCANCODE_F7, 0, 0x41},           {SDL_SCANCODE_F8, 0, 0x42},
+    {SDL_SCANCODE_F9, 0, 0x43},           {SDL_SCANCODE_F10, 0, 0x44},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0, 0x45}, {SDL_SCANCODE_SCROLLLOCK, 0, 0x46},
+    {SDL_SCANCODE_KP_7, 0, 0x47},         {SDL_SCANCODE_KP_8, 0, 0x48},
+    {SDL_SCANCODE_KP_9, 0, 0x49},         {SDL_SCANCODE_KP_MINUS, 0, 0x4A},
+    {SDL_SCANCODE_KP_4, 0, 0x4B},         {SDL_SCANCODE_KP_5, 0, 0x4C},
+    {SDL_SCANCODE_KP_6, 0, 0x4D},         {SDL_SCANCODE_KP_PLUS, 0, 0x4E},
+    {SDL_SCANCODE_KP_1, 0, 0x4F},         {SDL_SCANCODE_KP_2, 0, 0x50},
+    {SDL_SCANCODE_KP_3, 0, 0x51},         {SDL_SCANCODE_KP_0, 0, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, 0, 0x53},    {SDL_SCANCODE_NONUSBACKSLASH, 0, 0x56},
+    {SDL_SCANCODE_F11, 0, 0x57},          {SDL_SCANCODE_F12, 0, 0x58},
+    {SDL_SCANCODE_KP_ENTER, 0xE0, 0x1C},  {SDL_SCANCODE_RCTRL, 0xE0, 0x1D},
+    {SDL_SCANCODE_KP_DIVIDE, 0xE0, 0x35}, {SDL_SCANCODE_RALT, 0xE0, 0x38},
+    {SDL_SCANCODE_HOME, 0xE0, 0x47},      {SDL_SCANCODE_UP, 0xE0, 0x48},
+    {SDL_SCANCODE_PAGEUP, 0xE0, 0x49},    {SDL_SCANCODE_LEFT, 0xE0, 0x4B},
+    {SDL_SCANCODE_RIGHT, 0xE0, 0x4D},     {SDL_SCANCODE_END, 0xE0, 0x4F},
+    {SDL_SCANCODE_DOWN, 0xE0, 0x50},      {SDL_SCANCODE_PAGEDOWN, 0xE0, 0x51},
+    {SDL_SCANCODE_INSERT, 0xE0, 0x52},    {SDL_SCANCODE_DELETE, 0xE0, 0x53},
+    {SDL_SCANCODE_LGUI, 0xE0, 0x5B},      {SDL_SCANCODE_RGUI, 0xE0, 0x5C},
+    {SDL_SCANCODE_APPLICATION, 0xE0, 0x5D},
+};
+static_assert(sizeof KeyCodes / sizeof KeyCodes[0] == 103, "one row per key but Print Screen and Pause");
+
+// The two keys that send sequences of their own.
+constexpr uint8_t PauseBytes[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};   // on press only
+constexpr uint8_t PrintScreenDown[] = {0xE0, 0x2A, 0xE0, 0x37};
+constexpr uint8_t PrintScreenUp[] = {0xE0, 0xB7, 0xE0, 0xAA};
+
+void SendBytes(const uint8_t* bytes, int count) {
+    InjectKeyboardBytes(bytes, count);
+}
+
+void SendKey(uint8_t prefix, uint8_t code) {
+    const uint8_t bytes[2] = {prefix, code};
+    if (prefix != 0) {
+        SendBytes(bytes, 2);
+    } else {
+        SendBytes(bytes + 1, 1);
+    }
+}
+
+void ReleaseAllKeys() {
+    for (const HeldKey& k : heldKeys) SendKey(k.prefix, uint8_t(k.code | 0x80));
+    heldKeys.clear();
+}
+
+void ToggleFullscreen() {
+    if (window == nullptr) return;
+    fullscreen = !fullscreen;
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    presentNeeded = true;
+}
+
+void HandleKey(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode sc = key.keysym.scancode;
+    if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+    const bool down = key.type == SDL_KEYDOWN;
+    // Alt+Enter and Alt+keypad Enter belong to the window, not to the program.
+    if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
+        if (!key.repeat) ToggleFullscreen();
+        swallowedUp[sc] = true;
+        return;
+    }
+    if (!down && swallowedUp[sc]) {
+        swallowedUp[sc] = false;
+        return;
+    }
+    if (sc == SDL_SCANCODE_PAUSE) {
+        if (down && !key.repeat) SendBytes(PauseBytes, int(sizeof PauseBytes));
+        return;
+    }
+    if (sc == SDL_SCANCODE_PRINTSCREEN) {
+        if (down) {
+            SendBytes(PrintScreenDown, int(sizeof PrintScreenDown));
+        } else {
+            SendBytes(PrintScreenUp, int(sizeof PrintScreenUp));
+        }
+        return;
+    }
+    for (const KeyCode& k : KeyCodes) {
+        if (k.scancode != sc) continue;
+        if (down) {
+            // A repeat of the system's key repeat is the keyboard's typematic make code.
+            SendKey(k.prefix, k.code);
+            bool held = false;
+            for (const HeldKey& h : heldKeys) held = held || h.scancode == sc;
+            if (!held) heldKeys.push_back({sc, k.prefix, k.code});
+        } else {
+            bool held = false;
+            for (size_t i = 0; i < heldKeys.size(); ++i) {
+                if (heldKeys[i].scancode == sc) {
+                    heldKeys.erase(heldKeys.begin() + long(i));
+                    held = true;
+                    break;
+                }
+            }
+            if (held) SendKey(k.prefix, uint8_t(k.code | 0x80));
+        }
+        return;
+    }
+}
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Pointer]
+//-----------------------------------------------------------------------------
+namespace {
+// Where the frame lands in the renderer's output, in real pixels.
+SDL_Rect FrameRect(int outputWidth, int outputHeight) {
+    SDL_Rect r{0, 0, outputWidth, outputHeight};
+    if (Settings().scale == ScaleMode::Integer) {
+        int k = std::min(outputWidth / ScreenWidth, outputHeight / ScreenHeight);
+        if (k < 1) k = 1;
+        r.w = ScreenWidth * k;
+        r.h = ScreenHeight * k;
+    } else if (int64_t(outputWidth) * 3 >= int64_t(outputHeight) * 4) {   // 4:3, letterboxed
+        r.h = outputHeight;
+        r.w = outputHeight * 4 / 3;
+    } else {
+        r.w = outputWidth;
+        r.h = outputWidth * 3 / 4;
+    }
+    r.x = (outputWidth - r.w) / 2;
+    r.y = (outputHeight - r.h) / 2;
+    return r;
+}
+
+void HandlePointer(int windowX, int windowY) {
+    if (window == nullptr || renderer == nullptr) return;
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (ww <= 0 || wh <= 0) return;
+    const int px = int(int64_t(windowX) * ow / ww);
+    const int py = int(int64_t(windowY) * oh / wh);
+    const SDL_Rect r = FrameRect(ow, oh);
+    int fx = r.w > 0 ? int(int64_t(px - r.x) * ScreenWidth / r.w) : 0;
+    int fy = r.h > 0 ? int(int64_t(py - r.y) * ScreenHeight / r.h) : 0;
+    fx = std::max(0, std::min(ScreenWidth - 1, fx));
+    fy = std::max(0, std::min(ScreenHeight - 1, fy));
+    InjectMouseEvent(uint16_t(fx * 2), uint16_t(fy), pointerButtons);
+}
+
+uint16_t ButtonBit(uint8_t sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+void ApplySystemCursor() {
+    if (videoUp) SDL_ShowCursor(systemCursorHidden && window != nullptr ? SDL_DISABLE : SDL_ENABLE);
+}
+}  // namespace
+
+void WindowMouseDriverReset() {
+    systemCursorHidden = true;
+    ApplySystemCursor();
+}
+
+//-----------------------------------------------------------------------------
+// [Presentation]
+//-----------------------------------------------------------------------------
+namespace {
+void UpdateScaledTexture(int width, int height) {
+    if (scaledTexture != nullptr && scaledWidth == width && scaledHeight == height) return;
+    if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
+    scaledTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    scaledWidth = width;
+    scaledHeight = height;
+    if (scaledTexture != nullptr) SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
+}
+
+void Present() {
+    if (renderer == nullptr || frameTexture == nullptr) return;
+    static uint8_t frame[ScreenBytes];
+    static uint32_t pixels[ScreenBytes];
+    uint8_t dac[768];
+    ComposeFrame(frame);
+    GetDacColours(0, 256, dac);
+    uint32_t colour[256];
+    for (int i = 0; i < 256; ++i) {
+        colour[i] = 0xFF000000u | uint32_t(ExpandDacComponent(dac[i * 3])) << 16 |
+                    uint32_t(ExpandDacComponent(dac[i * 3 + 1])) << 8 | ExpandDacComponent(dac[i * 3 + 2]);
+    }
+    for (int i = 0; i < ScreenBytes; ++i) pixels[i] = colour[frame[i]];
+    SDL_UpdateTexture(frameTexture, nullptr, pixels, ScreenWidth * 4);
+
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    const SDL_Rect target = FrameRect(ow, oh);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    bool drawn = false;
+    if (Settings().scale == ScaleMode::Aspect && SDL_RenderTargetSupported(renderer) && target.w > 0 && target.h > 0) {
+        // Sharp pixels by a whole-number pre-scale at least the target's size, then a
+        // smooth scale down to it.
+        const int kx = (target.w + ScreenWidth - 1) / ScreenWidth;
+        const int ky = (target.h + ScreenHeight - 1) / ScreenHeight;
+        UpdateScaledTexture(ScreenWidth * kx, ScreenHeight * ky);
+        if (scaledTexture != nullptr && SDL_SetRenderTarget(renderer, scaledTexture) == 0) {
+            SDL_RenderCopy(renderer, frameTexture, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer, nullptr);
+            SDL_RenderCopy(renderer, scaledTexture, nullptr, &target);
+            drawn = true;
+        }
+    }
+    if (!drawn) SDL_RenderCopy(renderer, frameTexture, nullptr, &target);
+    SDL_RenderPresent(renderer);
+
+    memcpy(presentedVideo, VideoMemory(), ScreenBytes);
+    presentedCursor[0] = MouseDriverX();
+    presentedCursor[1] = MouseDriverY();
+    presentedCursor[2] = uint16_t(MouseDriverCursorCounter());
+    presentNeeded = false;
+}
+
+// Presents when the picture changed; looks at most every CheckIntervalNs.
+void PresentIfChanged() {
+    if (window == nullptr) return;
+    const uint64_t now = NowNs();
+    if (now - lastCheckNs < CheckIntervalNs) return;
+    lastCheckNs = now;
+    bool changed = presentNeeded || TakeDacChanged();
+    changed = changed || presentedCursor[0] != MouseDriverX() || presentedCursor[1] != MouseDriverY() ||
+              presentedCursor[2] != uint16_t(MouseDriverCursorCounter());
+    changed = changed || memcmp(presentedVideo, VideoMemory(), ScreenBytes) != 0;
+    if (changed) Present();
+}
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Window]
+//-----------------------------------------------------------------------------
+namespace {
+void CloseWindow() {
+    ReleaseAllKeys();
+    if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
+    if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    scaledTexture = nullptr;
+    frameTexture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    fullscreen = false;
+}
+
+bool OpenWindow(std::string& error) {
+    if (window != nullptr) return true;
+    if (!videoUp) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C stays ours
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        videoUp = true;
+    }
+    // Three times the 4:3 picture, smaller when the desktop is small.
+    int scale = 3;
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        while (scale > 1 && (320 * scale > desktop.w * 9 / 10 || 240 * scale > desktop.h * 9 / 10)) --scale;
+    }
+    std::string title = "Vektorwhirl";
+    std::string program = ParamStr(0);
+    if (const size_t slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
+    if (!program.empty()) title += " - " + program;
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                              240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, 320, 240);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+        error = SDL_GetError();
+        CloseWindow();
+        return false;
+    }
+    frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                     ScreenHeight);
+    if (frameTexture == nullptr) {
+        error = SDL_GetError();
+        CloseWindow();
+        return false;
+    }
+    SDL_SetTextureScaleMode(frameTexture, SDL_ScaleModeNearest);
+    ApplySystemCursor();
+    presentNeeded = true;
+    return true;
+}
+}  // namespace
+
+void WindowVideoModeChanged(uint8_t mode) {
+    if (mode != 0x13) {
+        CloseWindow();
+        return;
+    }
+    std::string error;
+    if (!OpenWindow(error)) {
+        PlatformMessage("Cannot open a window (no display?): " + error +
+                        ". Set VW_MACHINE=headless to run without one.");
+        Halt(1);
+    }
+    Present();
+}
+
+void WindowShutdown() {
+    CloseWindow();
+    if (videoUp) {
+        videoUp = false;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [Safe points]
+//-----------------------------------------------------------------------------
+namespace {
+void PumpEvents() {
+    if (!videoUp) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            RequestClose();
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                ReleaseAllKeys();
+                if (pointerButtons != 0) {
+                    pointerButtons = 0;
+                    InjectMouseEvent(MouseDriverX(), MouseDriverY(), 0);
+                }
+            }
+            presentNeeded = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            HandleKey(event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            HandlePointer(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                pointerButtons = uint16_t(pointerButtons | ButtonBit(event.button.button));
+            } else {
+                pointerButtons = uint16_t(pointerButtons & ~ButtonBit(event.button.button));
+            }
+            HandlePointer(event.button.x, event.button.y);
+            break;
+        default:
+            break;
+        }
+    }
+}
+}  // namespace
+
+void WindowSafePoint() {
+    PumpEvents();
+    DeliverDue(WindowClock());
+    PresentIfChanged();
+}
+
+void WindowShowFrame() {
+    PumpEvents();
+    DeliverDue(WindowClock());
+    if (window != nullptr) {
+        Present();
+        lastCheckNs = NowNs();
+    }
+    PumpEvents();
+    DeliverDue(WindowClock());
+}
+
+void WindowWait() {
+    if (DeliveryRunning()) return;   // a handler never waits for another interrupt
+    PumpEvents();
+    if (DeliverDue(WindowClock()) > 0) {
+        PresentIfChanged();
+        return;
+    }
+    PresentIfChanged();
+    const uint64_t now = WindowClock();
+    const uint64_t next = NextDueAfter(now);
+    uint64_t waitNs = 16'000'000;   // look at the window and the signals at least this often
+    if (next != UINT64_MAX) {
+        const uint64_t dueNs = uint64_t((unsigned __int128)(next - now) * 1000000000u / PitClockHz) + 1;
+        if (dueNs < waitNs) waitNs = dueNs;
+    }
+    if (window != nullptr) {
+        const int ms = int((waitNs + 999999) / 1000000);
+        SDL_WaitEventTimeout(nullptr, ms < 1 ? 1 : ms);
+    } else {
+        timespec pause{0, long(waitNs)};
+        nanosleep(&pause, nullptr);
+    }
+    PumpEvents();
+    DeliverDue(WindowClock());
+    PresentIfChanged();
+}
