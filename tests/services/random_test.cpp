@@ -40,7 +40,8 @@ TEST(RandomBelow, StaysBelowTheRangeAndUsesTheHighHalf) {
         EXPECT_EQ(r, uint16_t(RandomState >> 16) % 7);
     }
     RandomState = 0xFFFFFFFFu;
-    EXPECT_EQ(RandomBelow(65535), uint16_t(RandomState >> 16) % 65535);
+    const uint16_t r = RandomBelow(65535);
+    EXPECT_EQ(r, uint16_t(RandomState >> 16) % 65535);
 }
 
 TEST(RandomBelow, SameSeedSameSequence) {

@@ -68,8 +68,9 @@ struct RateCase {
     uint16_t rate;
     uint16_t divisor;
 };
+// 1193180 div 19 is 62798 (remainder 18); div, not rounding, as 240 -> 4971 also shows.
 const RateCase RateCases[] = {
-    {0, 62799}, {18, 62799}, {19, 62799}, {20, 59659}, {240, 4971}, {1000, 1193}, {65535, 18},
+    {0, 62798}, {18, 62798}, {19, 62798}, {20, 59659}, {240, 4971}, {1000, 1193}, {65535, 18},
 };
 
 TEST_F(TimerTest, DivisorIsClockDivRateWithRatesBelow19Raised) {
