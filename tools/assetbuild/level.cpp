@@ -15,6 +15,8 @@
 //     o  6                         that tile
 //     #  hull                      the group's auto tile
 //     w  hull 27                   a member of the group drawing tile 27 inside it
+//     [  joins hull 67             tile 67, which the group's neighbours connect to (a
+//                                  bridge running off the plating)
 //     ~  empty                     no tile (255)
 //   end
 //   map                            the grid, one line per row, row 0 first
@@ -38,12 +40,12 @@ struct Group {
     std::vector<std::string> joins;     // other groups a line connects to
 };
 
-enum class CellKind { Tile, Pick, Auto, Member, Empty };
+enum class CellKind { Tile, Pick, Auto, Member, Joins, Empty };
 
 struct CellRule {
     CellKind kind;
-    std::vector<int> tiles;     // Tile: one; Pick: the choices; Member: the inside tile
-    std::string group;          // Auto and Member
+    std::vector<int> tiles;     // Tile: one; Pick: the choices; Member, Joins: the tile
+    std::string group;          // Auto, Member and Joins
 };
 
 // Blob tile slots.
@@ -135,29 +137,32 @@ Bytes BuildLevel(const SourceText& source, const Bytes& sheet) {
                 if (entry[0].size() != 1 || rest.empty()) Fail(lineWhere, "a legend line is one character and what the cell holds");
                 const char c = entry[0][0];
                 if (legend.count(c)) Fail(lineWhere, std::string("\"") + c + "\" is in the legend twice");
+                // What the cell holds comes first; words after it name it.
                 CellRule rule;
                 int tile = 0;
-                if (rest[0] == "empty" && rest.size() == 1) {
+                if (rest[0] == "empty") {
                     rule.kind = CellKind::Empty;
                 } else if (rest[0] == "pick") {
                     rule.kind = CellKind::Pick;
-                    for (size_t k = 1; k < rest.size(); ++k) {
-                        if (!ReadTileNumber(rest[k], tile)) Fail(lineWhere, "\"" + rest[k] + "\" is not a tile number");
-                        rule.tiles.push_back(tile);
-                    }
+                    for (size_t k = 1; k < rest.size() && ReadTileNumber(rest[k], tile); ++k) rule.tiles.push_back(tile);
                     if (rule.tiles.empty()) Fail(lineWhere, "\"pick\" needs at least one tile");
-                } else if (ReadTileNumber(rest[0], tile) && rest.size() == 1) {
+                } else if (ReadTileNumber(rest[0], tile)) {
                     rule.kind = CellKind::Tile;
                     rule.tiles.push_back(tile);
-                } else if (groups.count(rest[0]) && rest.size() == 1) {
-                    rule.kind = CellKind::Auto;
-                    rule.group = rest[0];
-                } else if (groups.count(rest[0]) && rest.size() == 2 && ReadTileNumber(rest[1], tile)) {
-                    rule.kind = CellKind::Member;
-                    rule.group = rest[0];
+                } else if (rest[0] == "joins" && rest.size() >= 3 && groups.count(rest[1]) && ReadTileNumber(rest[2], tile)) {
+                    rule.kind = CellKind::Joins;
+                    rule.group = rest[1];
                     rule.tiles.push_back(tile);
+                } else if (groups.count(rest[0])) {
+                    rule.group = rest[0];
+                    if (rest.size() >= 2 && ReadTileNumber(rest[1], tile)) {
+                        rule.kind = CellKind::Member;
+                        rule.tiles.push_back(tile);
+                    } else {
+                        rule.kind = CellKind::Auto;
+                    }
                 } else {
-                    Fail(lineWhere, "expected a tile number, \"pick\" and tiles, \"empty\", or a group defined above (and a tile)");
+                    Fail(lineWhere, "expected a tile number, \"pick\" and tiles, \"empty\", \"joins\" a group and a tile, or a group defined above (and a tile)");
                 }
                 legend[c] = rule;
             }
@@ -206,7 +211,8 @@ Bytes BuildLevel(const SourceText& source, const Bytes& sheet) {
         c = ((c % columns) + columns) % columns;
         r = ((r % rows) + rows) % rows;
         const CellRule& rule = legend[grid[size_t(r)][size_t(c)]];
-        return (rule.kind == CellKind::Auto || rule.kind == CellKind::Member) ? rule.group : none;
+        const bool grouped = rule.kind == CellKind::Auto || rule.kind == CellKind::Member || rule.kind == CellKind::Joins;
+        return grouped ? rule.group : none;
     };
 
     // Resolve every cell in grid coordinates.
@@ -220,6 +226,7 @@ Bytes BuildLevel(const SourceText& source, const Bytes& sheet) {
             case CellKind::Empty:
                 break;
             case CellKind::Tile:
+            case CellKind::Joins:
                 tile = rule.tiles[0];
                 break;
             case CellKind::Pick:
