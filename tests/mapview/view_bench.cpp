@@ -1,0 +1,178 @@
+// tests/mapview/view_bench.cpp -- view_bench: what a frame of the turned view costs.
+//
+// Measures RenderMap at several headings and both ends of the game's zoom range on a
+// 40 x 40 map with about a quarter of its pixels transparent, and beside it, in the same
+// run and on the same frames, the closed-form renderer and the bare minimum of an inverse
+// mapper (map_reference.h). After the run it prints the ratios and ends with exit code 1
+// when RenderMap misses its targets by more than the allowed slack:
+//     closed form / RenderMap >= 3     and     RenderMap / bare minimum <= 2.5.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/view/view.h"
+#include "tests/mapview/map_reference.h"
+
+namespace {
+
+constexpr int32_t FullScale = 65536;
+constexpr int32_t HalfScale = 32768;
+
+// Headings measured: both axes' step signs, the axis-aligned cases and odd angles.
+constexpr int BenchHeadings[] = {0, 37, 64, 100, 160, 230};
+constexpr int BenchScales[] = {HalfScale, FullScale};
+static_assert(std::size(BenchHeadings) == 6, "six headings");
+
+// Each case runs this often; its median counts.
+constexpr int Repetitions = 5;
+
+// How far the targets may be missed before the run counts as failed (timing noise).
+constexpr double Slack = 1.3;
+constexpr double SpeedupOverClosedForm = 3.0;
+constexpr double CostOverBareMinimum = 2.5;
+
+// The frame every case draws into.
+std::vector<uint8_t> benchFrame(mapref::BackBufferBytes);
+// The 64 KiB table the bare minimum reads.
+std::vector<uint8_t> bareTable(65536);
+
+// The realistic map: 40 x 40 cells of mixed tiles, 15% empty; 12% of the texels are 0,
+// so about 25% of the pixels stay transparent.
+void SetUpScene() {
+    std::mt19937 random(2024);
+    BuildSineTable();
+    mapref::FillRandomSheet(random, 0.12);
+    mapref::SetRandomMap(random, 40, 40, 0.15, false);
+    for (uint8_t& byte : bareTable)
+        byte = uint8_t(random());
+    drawTarget = benchFrame.data();
+}
+
+void PlaceForCase(const benchmark::State& state) {
+    mapref::PlaceShip(Angle(state.range(0)), 123456, -654321);
+}
+
+void BM_RenderMap(benchmark::State& state) {
+    PlaceForCase(state);
+    drawTarget = benchFrame.data();
+    for (auto _ : state) {
+        RenderMap(int32_t(state.range(1)));
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ClosedForm(benchmark::State& state) {
+    PlaceForCase(state);
+    drawTarget = benchFrame.data();
+    for (auto _ : state) {
+        mapref::ClosedFormRenderMap(int32_t(state.range(1)));
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_BareMinimum(benchmark::State& state) {
+    PlaceForCase(state);
+    drawTarget = benchFrame.data();
+    for (auto _ : state) {
+        mapref::BareMinimumMap(int32_t(state.range(1)), bareTable.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void MapCases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"heading", "z"});
+    for (int h : BenchHeadings)
+        for (int z : BenchScales)
+            b->Args({h, z});
+    b->Unit(benchmark::kMicrosecond);
+    b->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+}
+
+BENCHMARK(BM_RenderMap)->Apply(MapCases);
+BENCHMARK(BM_ClosedForm)->Apply(MapCases);
+BENCHMARK(BM_BareMinimum)->Apply(MapCases);
+
+//-----------------------------------------------------------------------------
+// Ratios
+//-----------------------------------------------------------------------------
+
+// Prints and keeps each case's median time per iteration (µs), keyed "family/args"; the
+// other aggregates are left out of the table. A case run without repetitions has no
+// median; its single figure stands in.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> microseconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!median && !single)
+                continue;
+            const std::string key = run.run_name.function_name + "/" + run.run_name.args;
+            microseconds[key] = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            shown.push_back(run);
+        }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
+    }
+};
+
+// The sum over all map cases of one family's times, or 0 when one is missing.
+double FamilyTotal(const RatioReporter& reporter, const char* family) {
+    double total = 0;
+    for (int h : BenchHeadings) {
+        for (int z : BenchScales) {
+            const std::string name = std::string(family) + "/heading:" + std::to_string(h) + "/z:" + std::to_string(z);
+            const auto found = reporter.microseconds.find(name);
+            if (found == reporter.microseconds.end())
+                return 0;
+            total += found->second;
+        }
+    }
+    return total;
+}
+
+// Prints the ratios; false when a RenderMap target is missed beyond the slack.
+bool ReportRatios(const RatioReporter& reporter) {
+    const double cases = double(std::size(BenchHeadings) * std::size(BenchScales));
+    const double render = FamilyTotal(reporter, "BM_RenderMap");
+    const double closed = FamilyTotal(reporter, "BM_ClosedForm");
+    const double bare = FamilyTotal(reporter, "BM_BareMinimum");
+    if (render <= 0 || closed <= 0 || bare <= 0) {
+        std::printf("\nratios: not all map cases ran (filtered?); no targets checked\n");
+        return true;
+    }
+    const double speedup = closed / render;
+    const double cost = render / bare;
+    const bool speedupMet = speedup >= SpeedupOverClosedForm;
+    const bool costMet = cost <= CostOverBareMinimum;
+    std::printf("\nmean per frame over %d map cases: RenderMap %.1f us, closed form %.1f us, bare minimum %.1f us (medians)\n",
+                int(cases), render / cases, closed / cases, bare / cases);
+    std::printf("closed form / RenderMap  = %.2f  (target >= %.1f: %s)\n", speedup, SpeedupOverClosedForm,
+                speedupMet ? "met" : "MISSED");
+    std::printf("RenderMap / bare minimum = %.2f  (target <= %.1f: %s)\n", cost, CostOverBareMinimum,
+                costMet ? "met" : "MISSED");
+    const bool withinSlack = speedup * Slack >= SpeedupOverClosedForm && cost <= CostOverBareMinimum * Slack;
+    if (!withinSlack)
+        std::printf("FAILED: RenderMap misses its targets by more than %.0f%%\n", (Slack - 1) * 100);
+    return withinSlack;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SetUpScene();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return ReportRatios(reporter) ? 0 : 1;
+}
