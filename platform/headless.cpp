@@ -48,6 +48,7 @@ void HeadlessSetClock(uint64_t clock) {
 }
 
 void HeadlessAdvanceTo(uint64_t target) {
+    DeliverDue(virtualClock);   // what is due already comes first
     while (virtualClock < target) {
         uint64_t next = NextDueAfter(virtualClock);
         const uint64_t boundary = (virtualClock / ClocksPerTick + 1) * ClocksPerTick;

@@ -17,6 +17,8 @@
 
 #include <time.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -369,15 +371,34 @@ void CloseWindow() {
     fullscreen = false;
 }
 
+// Starts SDL's video on a window system: X11 where DISPLAY is set, Wayland where
+// WAYLAND_DISPLAY is set, or whatever SDL_VIDEODRIVER names. SDL's own fallbacks without a
+// display (offscreen, dummy) would show nothing, so they do not count as a window.
+bool StartVideo(std::string& error) {
+    if (const char* chosen = getenv("SDL_VIDEODRIVER"); chosen != nullptr && *chosen != 0) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        error = SDL_GetError();
+        return false;
+    }
+    const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    for (const char* driver : {"x11", "wayland"}) {
+        const char* variable = driver[0] == 'x' ? display : wayland;
+        if (variable == nullptr || *variable == 0) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        error = SDL_GetError();
+    }
+    return false;
+}
+
 bool OpenWindow(std::string& error) {
     if (window != nullptr) return true;
     if (!videoUp) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C stays ours
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = SDL_GetError();
-            return false;
-        }
+        if (!StartVideo(error)) return false;
         videoUp = true;
     }
     // Three times the 4:3 picture, smaller when the desktop is small.
