@@ -101,11 +101,12 @@ void BuildFixture() {
         TileMap.rowOffset[r] = uint16_t(r * 7);
 
     DrawArrow(shipSheet.data(), 15, 7);
-    DrawArrow(shipSheet.data() + 256, 12, 4);
+    DrawArrow(shipSheet.data() + 256, 11, 3);
     for (int k = 0; k < 7; ++k)
         for (int n = 0; n < 256; ++n) {
             const int r = n / 16, c = n % 16;
-            const bool ring = (r == 1 || r == 14 || c == 1 || c == 14) && r >= 1 && r <= 14 && c >= 1 && c <= 14;
+            const bool inside = r >= 1 && r <= 14 && c >= 1 && c <= 14;
+            const bool ring = inside && (r <= 2 || r >= 13 || c <= 2 || c >= 13);   // two pixels wide
             const bool mark = r >= 4 && r < 4 + k + 1 && c >= 6 && c <= 9;   // k + 1 rows tall
             powerUpSheet[size_t(256 * k + n)] = ring ? uint8_t(40 + 30 * k) : mark ? 15 : 0;
         }

@@ -127,7 +127,7 @@ TEST(DrawFrame, VelocityBar) {
 }
 
 TEST(DrawFrame, RadarFrame) {
-    SetUpWorld();
+    SetUpWorld(80);   // the pointer runs to (286, 48), clear of the pixels below
     Frame frame;
     ProjectAndDraw();
     const Pixel pixels[] = {
