@@ -60,12 +60,10 @@ static_assert(TileBaseOf.size() == 256, "one tile base per cell value");
 
 // Everything one frame's pixel loops need, settled before the first row.
 struct MapFrame {
-    uint32_t s;          // step along a screen row, lower-half units (S)
-    uint32_t c;          // step along a screen row in y (C)
+    int32_t stepS;       // S: change of X from one pixel of a row to the next
+    int32_t stepC;       // C: change of Y from one pixel of a row to the next
     int64_t originX;     // X of screen pixel (159, 100): Px * 2^28
     int64_t originY;     // Y of screen pixel (159, 100): Py * 2^28
-    int32_t stepS;       // S as signed, for the row starts
-    int32_t stepC;       // C as signed
 };
 
 // The non-negative remainder of the low 16 bits of a cell coordinate, taken as signed.
@@ -104,8 +102,8 @@ void RenderRows(const MapFrame& frame) {
     const int rows = TileMap.rows;
     const uint8_t* const cells = TileMap.cells;
     const uint16_t* const rowOffset = TileMap.rowOffset;
-    const uint32_t s = frame.s;
-    const uint32_t c = frame.c;
+    const uint32_t s = uint32_t(frame.stepS);   // added to the lower half of X
+    const uint32_t c = uint32_t(frame.stepC);   // added to the lower half of Y
 
     for (int i = 0; i < ScreenHeight; ++i) {
         // The point one step left of the row's first pixel.
@@ -168,8 +166,6 @@ void RenderMap(int32_t z) {
     const int32_t stepC = int32_t(uint32_t((CosineOf(h) * 16384) / quarterZ) << 12);
 
     MapFrame frame;
-    frame.s = uint32_t(stepS);
-    frame.c = uint32_t(stepC);
     frame.stepS = stepS;
     frame.stepC = stepC;
     // Px = floor(-posX / 256), Py = floor(posY / 256); the negation is taken in 64 bits.

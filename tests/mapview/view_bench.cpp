@@ -3,18 +3,30 @@
 // Measures RenderMap at several headings and both ends of the game's zoom range on a
 // 40 x 40 map with about a quarter of its pixels transparent, and beside it, in the same
 // run and on the same frames, the closed-form renderer and the bare minimum of an inverse
-// mapper (map_reference.h). After the run it prints the ratios and ends with exit code 1
-// when RenderMap misses its targets by more than the allowed slack:
+// mapper (map_reference.h); then DrawRotatedSprite at the game's scales and a whole
+// DrawFrame with all 201 slots on the screen. After the run it prints the ratios and ends
+// with exit code 1 when RenderMap misses its targets by more than the allowed slack:
 //     closed form / RenderMap >= 3     and     RenderMap / bare minimum <= 2.5.
+// The frame's target (a tenth of a 1/240 s tick) is printed, not enforced.
+//
+// Every case reports the median of its repetitions. DrawFrame ends with CopyToScreen, which
+// on the headless machine moves its virtual clock; the tick limit is turned off here
+// unless VW_TICK_LIMIT says otherwise, so long runs are not cut short.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "game/shell/mainloop.h"
+#include "game/view/sine.h"
 #include "game/view/view.h"
+#include "gfx/text.h"
 #include "tests/mapview/map_reference.h"
 
 namespace {
@@ -97,6 +109,105 @@ BENCHMARK(BM_ClosedForm)->Apply(MapCases);
 BENCHMARK(BM_BareMinimum)->Apply(MapCases);
 
 //-----------------------------------------------------------------------------
+// Sprites and the whole frame
+//-----------------------------------------------------------------------------
+
+// A ship-like bitmap: a filled diamond with a transparent surround.
+uint8_t spriteBitmap[TileBytes];
+// Power-up icons for the inventory row.
+uint8_t iconSheet[7 * TileBytes];
+// The objects' display records and inventory heads.
+SpriteRef sprites[ObjectSlots];
+InventoryItem sentinels[ObjectSlots];
+InventoryItem playerItems[3];
+
+// One tenth of a 1/240 s tick, in microseconds.
+constexpr double FrameTarget = 1e6 / 240.0 / 10.0;
+
+void SetUpBitmaps() {
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            spriteBitmap[r * 16 + c] = std::abs(r - 8) + std::abs(c - 8) <= 7 ? uint8_t(32 + r + c) : 0;
+    for (int n = 0; n < 7 * TileBytes; ++n)
+        iconSheet[n] = uint8_t(n % 5 == 0 ? 0 : 100 + n / TileBytes);
+}
+
+void BM_DrawRotatedSprite(benchmark::State& state) {
+    SetUpBitmaps();
+    drawTarget = benchFrame.data();
+    const int32_t scale = int32_t(state.range(0));
+    Angle a = 0;
+    for (auto _ : state) {
+        const SpriteRef sprite{spriteBitmap, HalfSizeFor(a, scale), scale};
+        DrawRotatedSprite(160, 100, a, sprite);
+        a = Angle(a + 1);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawRotatedSprite)->ArgName("scale")->Arg(65536)->Arg(98304)
+    ->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+
+// Fills all 201 slots: the player in slot 0 with three power-ups, and 200 ships laid out on a
+// 20 x 10 grid of screen positions at the player's heading, every one fully on the screen.
+// Returns how many are on the screen after projection.
+int SetUpFullTable(Angle heading) {
+    SetUpBitmaps();
+    std::memset(static_cast<void*>(ObjectTable), 0, sizeof ObjectTable);
+    for (int slot = 0; slot < ObjectSlots; ++slot) {
+        sprites[slot] = SpriteRef{spriteBitmap, 0, 0};
+        sentinels[slot] = InventoryItem{-1, -1, nullptr};
+        GameObject& object = ObjectTable[slot];
+        object.sprite = &sprites[slot];
+        object.inventory = &sentinels[slot];
+        object.flags = uint8_t(inUse | collidable);
+        object.heading = Angle(slot * 37);
+        object.radarColour = uint8_t(slot % 3 == 0 ? 12 : 0);
+    }
+    mapref::PlaceShip(heading, 123456, -654321);
+    ObjectTable[0].heading = heading;
+    ObjectTable[0].speed = 900;
+    for (int n = 0; n < 3; ++n)
+        playerItems[n] = InventoryItem{int16_t(n * 2), 100, n < 2 ? &playerItems[n + 1] : nullptr};
+    sentinels[0].next = &playerItems[0];
+    PowerUpSheet = iconSheet;
+
+    // Screen offset (u, v) from the centre is (-dX sin h + dY cos h, -dX cos h - dY sin h).
+    const double angle = heading * 2.0 * 3.14159265358979 / 256.0;
+    for (int n = 0; n < ObjectSlots - 1; ++n) {
+        const double u = 14 + (n % 20) * 15 - 160.0;
+        const double v = 14 + (n / 20) * 17 - 100.0;
+        const double dX = -(u * std::sin(angle) + v * std::cos(angle)) * 256.0;
+        const double dY = (u * std::cos(angle) - v * std::sin(angle)) * 256.0;
+        ObjectTable[n + 1].posX = ObjectTable[0].posX + WorldCoord(std::lround(dX));
+        ObjectTable[n + 1].posY = ObjectTable[0].posY + WorldCoord(std::lround(dY));
+    }
+    ProjectObjects();
+    int shown = 0;
+    for (const GameObject& object : ObjectTable)
+        shown += (object.flags & onScreen) != 0;
+    return shown;
+}
+
+void BM_DrawFrame(benchmark::State& state) {
+    const int shown = SetUpFullTable(Angle(state.range(0)));
+    if (shown != ObjectSlots) {
+        state.SkipWithError("not every object is on the screen");
+        return;
+    }
+    drawTarget = benchFrame.data();
+    rowWidth = 320;
+    SelectFont(8);
+    FrameTicks = 4;
+    for (auto _ : state) {
+        DrawFrame();
+        benchmark::ClobberMemory();
+    }
+    state.counters["objects"] = shown;
+}
+BENCHMARK(BM_DrawFrame)->ArgName("heading")->Arg(37)->Arg(160)->Unit(benchmark::kMicrosecond)
+    ->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+
+//-----------------------------------------------------------------------------
 // Ratios
 //-----------------------------------------------------------------------------
 
@@ -158,6 +269,11 @@ bool ReportRatios(const RatioReporter& reporter) {
                 speedupMet ? "met" : "MISSED");
     std::printf("RenderMap / bare minimum = %.2f  (target <= %.1f: %s)\n", cost, CostOverBareMinimum,
                 costMet ? "met" : "MISSED");
+    for (const auto& [name, microseconds] : reporter.microseconds) {
+        if (name.rfind("BM_DrawFrame/", 0) == 0)
+            std::printf("%s: %.1f us per frame (target < %.1f us, a tenth of a tick: %s)\n", name.c_str(),
+                        microseconds, FrameTarget, microseconds < FrameTarget ? "met" : "MISSED");
+    }
     const bool withinSlack = speedup * Slack >= SpeedupOverClosedForm && cost <= CostOverBareMinimum * Slack;
     if (!withinSlack)
         std::printf("FAILED: RenderMap misses its targets by more than %.0f%%\n", (Slack - 1) * 100);
@@ -167,6 +283,7 @@ bool ReportRatios(const RatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("VW_TICK_LIMIT", "0", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
