@@ -318,7 +318,6 @@ namespace {
 volatile sig_atomic_t breakSignals;   // SIGINT/SIGTERM received and not yet acted on
 volatile sig_atomic_t closeSignalled; // a SIGINT/SIGTERM has ever been received
 bool breakChecking = true;            // Ctrl+C ends the program at console calls
-alignas(16) uint8_t faultStack[256 * 1024];   // the alternate stack the fault handlers run on
 
 void BreakSignalHandler(int signal) {
     if (breakSignals) {
@@ -330,6 +329,9 @@ void BreakSignalHandler(int signal) {
     breakSignals = 1;
     closeSignalled = 1;
 }
+
+#if !defined(__SANITIZE_ADDRESS__)   // the sanitizer reports memory faults itself
+alignas(16) uint8_t faultStack[256 * 1024];   // the alternate stack the fault handlers run on
 
 void FaultHandler(int signal, siginfo_t* info, void* context) {
     if (inFaultHandler) _exit(ExitCode & 0xFF);   // a fault while reporting a fault
@@ -351,9 +353,6 @@ void FaultHandler(int signal, siginfo_t* info, void* context) {
 }
 
 void InstallFaultHandlers() {
-#if defined(__SANITIZE_ADDRESS__)
-    return;   // the sanitizer reports memory faults itself
-#else
     stack_t stack{};
     stack.ss_sp = faultStack;
     stack.ss_size = sizeof faultStack;
@@ -363,8 +362,10 @@ void InstallFaultHandlers() {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(s, &action, nullptr);
-#endif
 }
+#else
+void InstallFaultHandlers() {}
+#endif
 
 void InstallBreakHandlers() {
     struct sigaction action {};

@@ -302,6 +302,7 @@ void Present() {
     uint8_t dac[768];
     ComposeFrame(frame);
     GetDacColours(0, 256, dac);
+    TakeDacChanged();
     uint32_t colour[256];
     for (int i = 0; i < 256; ++i) {
         colour[i] = 0xFF000000u | uint32_t(ExpandDacComponent(dac[i * 3])) << 16 |
