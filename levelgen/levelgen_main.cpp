@@ -162,15 +162,14 @@ int16_t Ask(const char* prompt) {
         }
         promptPending = false;
         int16_t value = 0;
-        switch (ConvertAnswer(std::string_view(line).substr(first, end - first), value)) {
-        case AnswerKind::Number:
-            return value;
-        case AnswerKind::NotANumber:
+        const AnswerKind kind = ConvertAnswer(std::string_view(line).substr(first, end - first), value);
+        if (kind == AnswerKind::NotANumber) {
             Fail(InvalidNumericFormat, "the answer is not a whole number");
-        case AnswerKind::OutOfRange:
+        }
+        if (kind == AnswerKind::OutOfRange) {
             Fail(InvalidNumericFormat, "the answer is outside -32768 to 32767");
         }
-        Fail(InvalidNumericFormat, "the answer could not be read");
+        return value;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -134,6 +135,47 @@ bool StartProcess(Process& process, const ProcessOptions& options) {
     if (!options.keepInputOpen) {
         close(process.input);
         process.input = -1;
+    }
+    return true;
+}
+
+bool StartProcessOnTerminal(Process& process, const ProcessOptions& options) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid == 0) {
+        if (chdir(options.directory.c_str()) != 0) {
+            _exit(126);
+        }
+        if (options.headless) {
+            setenv("VW_MACHINE", "headless", 1);
+        } else {
+            unsetenv("VW_MACHINE");
+        }
+        signal(SIGINT, SIG_DFL);
+        execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) {
+        return false;
+    }
+    process = Process{};
+    process.pid = pid;
+    process.output = terminal;
+    process.input = dup(terminal);   // closing it leaves the terminal to the output side
+    return process.input >= 0;
+}
+
+bool SendInput(Process& process, std::string_view text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(process.input, text.data() + written, text.size() - written);
+        if (n <= 0) {
+            return false;
+        }
+        written += size_t(n);
     }
     return true;
 }

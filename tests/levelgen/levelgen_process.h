@@ -30,6 +30,14 @@ struct Process {
 // Starts the program; false if it could not be started.
 bool StartProcess(Process& process, const ProcessOptions& options);
 
+// Starts the program on a terminal of its own (80 x 25): standard input, output and
+// error are the terminal, which echoes what is sent and turns Ctrl+C into a break. false
+// if no terminal can be had.
+bool StartProcessOnTerminal(Process& process, const ProcessOptions& options);
+
+// Sends text to the program's standard input, or types it on its terminal.
+bool SendInput(Process& process, std::string_view text);
+
 // Reads standard output until it contains text; false on timeout or end of output.
 bool WaitForOutput(Process& process, std::string_view text, int timeoutMs);
 

@@ -321,3 +321,104 @@ TEST_F(LevelgenRun, InterruptWhileWritingLeavesNoFile) {
 }
 
 }  // namespace
+
+//-----------------------------------------------------------------------------
+// The game plays what the generator makes
+//-----------------------------------------------------------------------------
+#if defined(VEKTRO_PATH) && defined(GAME_DATA_DIR)
+namespace {
+
+TEST_F(LevelgenRun, TheGameLoadsAGeneratedLevel) {
+    // The bundled data without its levels: level 7 can only be the generated one.
+    for (const char* name : {"VEKTRO.PAL", "VK_SHIP.TIL", "VK_WEAP.TIL", "VK_PUps.TIL", "VK_BACK.TIL", "VEKTRO.INI"}) {
+        const std::string bytes = ReadWholeFile(std::string(GAME_DATA_DIR) + "/" + name);
+        ASSERT_FALSE(bytes.empty()) << name << " missing from " << GAME_DATA_DIR;
+        WriteWholeFile(directory + "/" + name, bytes);
+    }
+    ASSERT_EQ(Run("7\n20\n15\n").exitCode, 0);
+    ASSERT_TRUE(ReadWholeFile(directory + "/Vektro07.LEV") == BlankLevel(20, 15));
+
+    WriteWholeFile(directory + "/script.txt", "40 close\n");
+    ProcessOptions game = Options("");
+    game.program = VEKTRO_PATH;
+    game.arguments = {"7"};
+    game.environment = {"VW_SCRIPT=" + directory + "/script.txt", "VW_TICK_LIMIT=2400"};
+    const ProcessRun run = RunProcess(game);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("Loading map: Successful!"), std::string::npos) << run.output;
+}
+
+}  // namespace
+#endif
+
+//-----------------------------------------------------------------------------
+// On a terminal
+//-----------------------------------------------------------------------------
+namespace {
+
+// Output seen on a terminal, split into its escape sequences and its text (carriage
+// returns dropped).
+struct TerminalOutput {
+    std::vector<std::string> sequences;   // in order: "\x1b[...X"
+    std::string text;
+    size_t textBeforeFirstColour = std::string::npos;   // length of text when a colour was first set
+};
+
+TerminalOutput SplitTerminalOutput(const std::string& bytes) {
+    TerminalOutput out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            size_t end = i + 2;
+            while (end < bytes.size() && !(bytes[end] >= '@' && bytes[end] <= '~')) {
+                ++end;
+            }
+            out.sequences.push_back(bytes.substr(i, end + 1 - i));
+            if (bytes[end] == 'm' && out.textBeforeFirstColour == std::string::npos) {
+                out.textBeforeFirstColour = out.text.size();
+            }
+            i = end;
+        } else if (bytes[i] != '\r') {
+            out.text += bytes[i];
+        }
+    }
+    return out;
+}
+
+TEST_F(LevelgenRun, OnATerminalClearsTheScreenAndColoursTheTitle) {
+    Process process;
+    if (!StartProcessOnTerminal(process, Options(""))) {
+        GTEST_SKIP() << "no terminal available";
+    }
+    // Each answer is typed once its question shows, as a user would, so the echo lands
+    // behind the prompt.
+    for (const auto& [prompt, answer] : {std::pair{AskLevel, "5\n"}, {AskWidth, "2\n"}, {AskHeight, "1\n"}}) {
+        ASSERT_TRUE(WaitForOutput(process, prompt, 10000)) << process.seen;
+        ASSERT_TRUE(SendInput(process, answer));
+    }
+    EXPECT_EQ(FinishProcess(process, 10000), 0);
+
+    const TerminalOutput out = SplitTerminalOutput(process.seen);
+    ASSERT_GE(out.sequences.size(), 3u) << process.seen;
+    EXPECT_EQ(out.sequences[0], "\x1b[2J") << "the screen is cleared first";
+    EXPECT_EQ(out.textBeforeFirstColour, 0u) << "the colour is set before the title";
+    // The full title row wraps by itself; the line end after it leaves the second row empty.
+    EXPECT_EQ(out.text, Title + "\n" + AskLevel + "5\n" + AskWidth + "2\n" + AskHeight + "1\n");
+    EXPECT_EQ(ReadWholeFile(directory + "/Vektro05.LEV"), BlankLevel(2, 1));
+}
+
+TEST_F(LevelgenRun, CtrlCTypedOnATerminalEndsWithCaretC) {
+    Process process;
+    if (!StartProcessOnTerminal(process, Options(""))) {
+        GTEST_SKIP() << "no terminal available";
+    }
+    ASSERT_TRUE(WaitForOutput(process, AskLevel, 10000)) << process.seen;
+    ASSERT_TRUE(SendInput(process, "12\n"));
+    ASSERT_TRUE(WaitForOutput(process, AskWidth, 10000)) << process.seen;
+    ASSERT_TRUE(SendInput(process, "\x03"));
+    EXPECT_EQ(FinishProcess(process, 10000), 255);
+    const TerminalOutput out = SplitTerminalOutput(process.seen);
+    EXPECT_EQ(out.text, Title + "\n" + AskLevel + "12\n" + AskWidth + "^C\n");
+    EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
+}
+
+}  // namespace
