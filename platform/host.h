@@ -173,6 +173,20 @@ void WindowVideoModeChanged(uint8_t mode);
 void WindowShutdown();
 void WindowMouseDriverReset();
 
+// Where the 320 x 200 frame goes in an output of this many real pixels.
+struct FramePlacement {
+    int x, y, width, height;
+};
+FramePlacement PlaceFrame(int outputWidth, int outputHeight, ScaleMode scale);
+
+// The mouse driver position of a point of the output (real pixels), clamped to the frame.
+void PointerToDriver(int px, int py, const FramePlacement& frame, uint16_t& x640, uint16_t& y);
+
+// A key of the window system (an SDL scancode, which is the USB usage number) going down
+// or up, as the window's events give it; and the window losing the focus.
+void WindowKeyEvent(int scancode, bool down, bool repeat, bool alt);
+void WindowFocusLost();
+
 //-----------------------------------------------------------------------------
 // [Video]
 //-----------------------------------------------------------------------------

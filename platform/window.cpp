@@ -173,13 +173,11 @@ void ToggleFullscreen() {
     presentNeeded = true;
 }
 
-void HandleKey(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode sc = key.keysym.scancode;
+void HandleKey(SDL_Scancode sc, bool down, bool repeat, bool alt) {
     if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
-    const bool down = key.type == SDL_KEYDOWN;
     // Alt+Enter and Alt+keypad Enter belong to the window, not to the program.
-    if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
-        if (!key.repeat) ToggleFullscreen();
+    if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && alt) {
+        if (!repeat) ToggleFullscreen();
         swallowedUp[sc] = true;
         return;
     }
@@ -188,7 +186,7 @@ void HandleKey(const SDL_KeyboardEvent& key) {
         return;
     }
     if (sc == SDL_SCANCODE_PAUSE) {
-        if (down && !key.repeat) SendBytes(PauseBytes, int(sizeof PauseBytes));
+        if (down && !repeat) SendBytes(PauseBytes, int(sizeof PauseBytes));
         return;
     }
     if (sc == SDL_SCANCODE_PRINTSCREEN) {
@@ -223,44 +221,64 @@ void HandleKey(const SDL_KeyboardEvent& key) {
 }
 }  // namespace
 
+void WindowKeyEvent(int scancode, bool down, bool repeat, bool alt) {
+    HandleKey(SDL_Scancode(scancode), down, repeat, alt);
+}
+
+void WindowFocusLost() {
+    ReleaseAllKeys();
+    if (pointerButtons != 0) {
+        pointerButtons = 0;
+        InjectMouseEvent(MouseDriverX(), MouseDriverY(), 0);
+    }
+}
+
 //-----------------------------------------------------------------------------
 // [Pointer]
 //-----------------------------------------------------------------------------
-namespace {
-// Where the frame lands in the renderer's output, in real pixels.
-SDL_Rect FrameRect(int outputWidth, int outputHeight) {
-    SDL_Rect r{0, 0, outputWidth, outputHeight};
-    if (Settings().scale == ScaleMode::Integer) {
+FramePlacement PlaceFrame(int outputWidth, int outputHeight, ScaleMode scale) {
+    FramePlacement r{0, 0, outputWidth, outputHeight};
+    if (scale == ScaleMode::Integer) {   // whole multiples of square pixels
         int k = std::min(outputWidth / ScreenWidth, outputHeight / ScreenHeight);
         if (k < 1) k = 1;
-        r.w = ScreenWidth * k;
-        r.h = ScreenHeight * k;
+        r.width = ScreenWidth * k;
+        r.height = ScreenHeight * k;
     } else if (int64_t(outputWidth) * 3 >= int64_t(outputHeight) * 4) {   // 4:3, letterboxed
-        r.h = outputHeight;
-        r.w = outputHeight * 4 / 3;
+        r.height = outputHeight;
+        r.width = outputHeight * 4 / 3;
     } else {
-        r.w = outputWidth;
-        r.h = outputWidth * 3 / 4;
+        r.width = outputWidth;
+        r.height = outputWidth * 3 / 4;
     }
-    r.x = (outputWidth - r.w) / 2;
-    r.y = (outputHeight - r.h) / 2;
+    r.x = (outputWidth - r.width) / 2;
+    r.y = (outputHeight - r.height) / 2;
     return r;
 }
 
+void PointerToDriver(int px, int py, const FramePlacement& frame, uint16_t& x640, uint16_t& y) {
+    int fx = frame.width > 0 ? int(int64_t(px - frame.x) * ScreenWidth / frame.width) : 0;
+    int fy = frame.height > 0 ? int(int64_t(py - frame.y) * ScreenHeight / frame.height) : 0;
+    if (px < frame.x) fx = 0;   // division truncates toward zero: the left border is column 0
+    if (py < frame.y) fy = 0;
+    fx = std::max(0, std::min(ScreenWidth - 1, fx));
+    fy = std::max(0, std::min(ScreenHeight - 1, fy));
+    x640 = uint16_t(fx * 2);
+    y = uint16_t(fy);
+}
+
+namespace {
 void HandlePointer(int windowX, int windowY) {
     if (window == nullptr || renderer == nullptr) return;
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
     if (ww <= 0 || wh <= 0) return;
+    // Window coordinates are points; the output has real pixels (HiDPI).
     const int px = int(int64_t(windowX) * ow / ww);
     const int py = int(int64_t(windowY) * oh / wh);
-    const SDL_Rect r = FrameRect(ow, oh);
-    int fx = r.w > 0 ? int(int64_t(px - r.x) * ScreenWidth / r.w) : 0;
-    int fy = r.h > 0 ? int(int64_t(py - r.y) * ScreenHeight / r.h) : 0;
-    fx = std::max(0, std::min(ScreenWidth - 1, fx));
-    fy = std::max(0, std::min(ScreenHeight - 1, fy));
-    InjectMouseEvent(uint16_t(fx * 2), uint16_t(fy), pointerButtons);
+    uint16_t x640 = 0, y = 0;
+    PointerToDriver(px, py, PlaceFrame(ow, oh, Settings().scale), x640, y);
+    InjectMouseEvent(x640, y, pointerButtons);
 }
 
 uint16_t ButtonBit(uint8_t sdlButton) {
@@ -313,7 +331,8 @@ void Present() {
 
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    const SDL_Rect target = FrameRect(ow, oh);
+    const FramePlacement place = PlaceFrame(ow, oh, Settings().scale);
+    const SDL_Rect target{place.x, place.y, place.width, place.height};
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
@@ -477,18 +496,13 @@ void PumpEvents() {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                ReleaseAllKeys();
-                if (pointerButtons != 0) {
-                    pointerButtons = 0;
-                    InjectMouseEvent(MouseDriverX(), MouseDriverY(), 0);
-                }
-            }
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) WindowFocusLost();
             presentNeeded = true;
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            HandleKey(event.key);
+            HandleKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0,
+                      (event.key.keysym.mod & KMOD_ALT) != 0);
             break;
         case SDL_MOUSEMOTION:
             HandlePointer(event.motion.x, event.motion.y);

@@ -7,9 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
+#include <vector>
 
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "runner.h"
 
 namespace {
@@ -130,4 +135,118 @@ TEST(WindowMachine, WaitsSleepOnTheRealClock) {
     const int ticks = std::stoi(r.out.substr(at + 6));
     EXPECT_GE(ticks, 110);
     EXPECT_LE(ticks, 130);
+}
+
+//-----------------------------------------------------------------------------
+// Keys and pointer of the window machine, without a window
+//-----------------------------------------------------------------------------
+namespace {
+std::vector<uint8_t> received;   // keyboard bytes as the program's handler got them
+
+void Receive() {
+    received.push_back(ReadKeyboardData());
+}
+
+// SDL scancodes are USB usage numbers.
+constexpr int KeyA = 4, KeyReturn = 40, KeyEscape = 41, KeyPause = 72, KeyPrintScreen = 70, KeyUp = 82,
+              KeyKpEnter = 88, KeyKp8 = 96, KeyRightCtrl = 228, KeyLeftAlt = 226, KeyF13 = 104;
+
+// Nothing held, nothing queued, the program's handler in vector 9.
+void FreshKeyboard() {
+    WindowFocusLost();
+    MachineResetForTests();
+    SetInterruptVector(KeyboardInterrupt, Receive);
+    received.clear();
+}
+
+std::vector<uint8_t> Typed(const std::vector<std::tuple<int, bool, bool, bool>>& keys) {
+    FreshKeyboard();
+    for (const auto& [scancode, down, repeat, alt] : keys) WindowKeyEvent(scancode, down, repeat, alt);
+    ServiceInterrupts();
+    return received;
+}
+}  // namespace
+
+TEST(WindowKeys, ScanCodeSet1AsAKeyboardControllerSendsIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<int, bool, bool, bool>> keys;   // scancode, down, repeat, alt
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"letter", {{KeyA, true, false, false}, {KeyA, false, false, false}}, {0x1E, 0x9E}},
+        {"repeat", {{KeyA, true, false, false}, {KeyA, true, true, false}, {KeyA, false, false, false}}, {0x1E, 0x1E, 0x9E}},
+        {"grey key", {{KeyUp, true, false, false}, {KeyUp, false, false, false}}, {0xE0, 0x48, 0xE0, 0xC8}},
+        {"keypad twin", {{KeyKp8, true, false, false}, {KeyKp8, false, false, false}}, {0x48, 0xC8}},
+        {"right Ctrl", {{KeyRightCtrl, true, false, false}}, {0xE0, 0x1D}},
+        {"keypad Enter", {{KeyKpEnter, true, false, false}}, {0xE0, 0x1C}},
+        {"Escape", {{KeyEscape, true, false, false}}, {0x01}},
+        {"Pause", {{KeyPause, true, false, false}, {KeyPause, false, false, false}}, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}},
+        {"Print Screen", {{KeyPrintScreen, true, false, false}, {KeyPrintScreen, false, false, false}},
+         {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}},
+        {"Alt+Enter is the window's", {{KeyLeftAlt, true, false, false}, {KeyReturn, true, false, true},
+                                        {KeyReturn, true, true, true}, {KeyReturn, false, false, true},
+                                        {KeyLeftAlt, false, false, false}}, {0x38, 0xB8}},
+        {"Alt+keypad Enter too", {{KeyKpEnter, true, false, true}, {KeyKpEnter, false, false, false}}, {}},
+        {"Enter alone", {{KeyReturn, true, false, false}, {KeyReturn, false, false, false}}, {0x1C, 0x9C}},
+        {"release never pressed", {{KeyA, false, false, false}}, {}},
+        {"no set 1 code", {{KeyF13, true, false, false}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Typed(c.keys), c.bytes);
+    }
+}
+
+TEST(WindowKeys, LosingTheFocusReleasesEveryHeldKey) {
+    FreshKeyboard();
+    WindowKeyEvent(KeyA, true, false, false);
+    WindowKeyEvent(KeyUp, true, false, false);
+    WindowFocusLost();
+    WindowKeyEvent(KeyA, false, false, false);   // the release after the focus came back
+    ServiceInterrupts();
+    EXPECT_EQ(received, (std::vector<uint8_t>{0x1E, 0xE0, 0x48, 0x9E, 0xE0, 0xC8}));
+}
+
+TEST(WindowPlacement, FrameAt4To3OrWholeMultiples) {
+    struct Case {
+        int w, h;
+        ScaleMode scale;
+        FramePlacement expected;
+    };
+    const Case cases[] = {
+        {960, 720, ScaleMode::Aspect, {0, 0, 960, 720}},
+        {1920, 1080, ScaleMode::Aspect, {240, 0, 1440, 1080}},
+        {1000, 1000, ScaleMode::Nearest, {0, 125, 1000, 750}},
+        {1920, 1080, ScaleMode::Integer, {160, 40, 1600, 1000}},
+        {300, 100, ScaleMode::Integer, {-10, -50, 320, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const FramePlacement p = PlaceFrame(c.w, c.h, c.scale);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
+        EXPECT_EQ(p.width, c.expected.width);
+        EXPECT_EQ(p.height, c.expected.height);
+    }
+}
+
+TEST(WindowPlacement, PointerInDriverCoordinatesClampedToTheFrame) {
+    const FramePlacement frame = PlaceFrame(1920, 1080, ScaleMode::Aspect);   // 1440 x 1080 at 240
+    struct Case {
+        int px, py;
+        uint16_t x640, y;
+    };
+    const Case cases[] = {
+        {240, 0, 0, 0},        {1679, 1079, 638, 199}, {960, 540, 320, 100},
+        {100, 500, 0, 92},     {1900, 10, 638, 1},     {244, 5, 0, 0},
+        {245, 6, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.px << "," << c.py);
+        uint16_t x = 0, y = 0;
+        PointerToDriver(c.px, c.py, frame, x, y);
+        EXPECT_EQ(x, c.x640);
+        EXPECT_EQ(y, c.y);
+    }
 }
