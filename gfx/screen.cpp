@@ -246,10 +246,22 @@ void PutTile(int16_t x, int16_t y, const uint8_t* bitmap) {
 
 void PutTileTransparent(int16_t x, int16_t y, const uint8_t* bitmap) {
     CheckRect("PutTileTransparent", x, y, x + TileSize - 1, y + TileSize - 1);
+    // Eight pixels at a time without a branch: a mask of the bitmap's non-zero bytes
+    // picks them, the target's bytes stay under the rest (a transparent pixel gets its own
+    // value back).
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t High = 0x8080808080808080ull;
     for (int r = 0; r < TileSize; ++r) {
         uint8_t* row = drawTarget + Offset(x, y + r);
         const uint8_t* source = bitmap + r * TileSize;
-        for (int c = 0; c < TileSize; ++c)
-            if (source[c] != 0) row[c] = source[c];
+        for (int c = 0; c < TileSize; c += 8) {
+            uint64_t s, d;
+            std::memcpy(&s, source + c, 8);
+            std::memcpy(&d, row + c, 8);
+            const uint64_t nonZero = (((s & Low7) + Low7) | s) & High;   // bit 7 of each byte
+            const uint64_t mask = (nonZero >> 7) * 0xFF;
+            d = (s & mask) | (d & ~mask);
+            std::memcpy(row + c, &d, 8);
+        }
     }
 }

@@ -258,35 +258,48 @@ TEST_F(FrameTest, DrawBevelLightensTopAndLeftAndDarkensBottomAndRight) {
 struct TileBitmap {
     uint8_t bytes[256];
 };
+// Zeros mixed with every value that is not a multiple of 3, and 255 last.
 TileBitmap TestTile() {
     TileBitmap t{};
     for (int i = 0; i < 256; ++i) t.bytes[i] = (i % 3 == 0) ? 0 : uint8_t(i);
+    t.bytes[255] = 0xFF;
     return t;
 }
+constexpr uint8_t Backdrop = 3;   // a value the test tile does not hold
 
 TEST_F(FrameTest, PutTileCopiesAllSixteenRowsIncludingZeros) {
     const TileBitmap tile = TestTile();
     for (const Pixel at : {Pixel{0, 0}, Pixel{304, 184}, Pixel{17, 3}}) {
         SCOPED_TRACE(testing::Message() << at);
-        Fill(0xFF);
+        Fill(Backdrop);
         PutTile(int16_t(at.x), int16_t(at.y), tile.bytes);
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 16; ++c) ASSERT_EQ(At(at.x + c, at.y + r), tile.bytes[r * 16 + c]) << r << "," << c;
-        EXPECT_EQ(PixelsNot(0xFF).size(), 256u);
-        EXPECT_TRUE(TailUntouched(0xFF));
+        EXPECT_EQ(PixelsNot(Backdrop).size(), 256u);
+        EXPECT_TRUE(TailUntouched(Backdrop));
     }
 }
 
 TEST_F(FrameTest, PutTileTransparentLeavesPixelsUnderZeroBytes) {
     const TileBitmap tile = TestTile();
-    Fill(0xFF);
+    // Under the tile a picture of every byte value.
+    const auto under = [](int r, int c) { return uint8_t(r * 16 + c + 101); };
+    Fill(Backdrop);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) buffer[size_t((184 + r) * 320 + 304 + c)] = under(r, c);
+    const std::vector<uint8_t> before = buffer;
     PutTileTransparent(304, 184, tile.bytes);
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c) {
             const uint8_t b = tile.bytes[r * 16 + c];
-            ASSERT_EQ(At(304 + c, 184 + r), b == 0 ? 0xFF : b) << r << "," << c;
+            ASSERT_EQ(At(304 + c, 184 + r), b == 0 ? under(r, c) : b) << r << "," << c;
         }
-    EXPECT_TRUE(TailUntouched(0xFF));
+    for (int i = 0; i < BackBufferBytes; ++i) {
+        const bool inTile = i < FrameBytes && i % 320 >= 304 && i / 320 >= 184;
+        if (!inTile) {
+            ASSERT_EQ(buffer[size_t(i)], before[size_t(i)]) << "byte " << i;
+        }
+    }
 }
 
 TEST_F(FrameTest, ClearTargetFillsTheFrameAndLeavesTheBytesBeyondIt) {
