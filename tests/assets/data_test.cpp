@@ -109,7 +109,9 @@ TEST(Levels, ParseWithinTheEditorsGridAndUseOnlyDrawnTiles) {
             if (cell != 255) used.insert(cell);
         }
         for (long tile : used) {
-            if (tile < tileCount) EXPECT_FALSE(TileIsBlank(sheet, int(tile))) << "tile " << tile;
+            if (tile < tileCount) {
+                EXPECT_FALSE(TileIsBlank(sheet, int(tile))) << "tile " << tile;
+            }
         }
     }
 }
