@@ -8,11 +8,17 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "game/shell/level.h"
 #include "game/shell/mainloop.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
+
+#ifndef VW_CHECK_BOUNDS
+#define VW_CHECK_BOUNDS 0
+#endif
 
 //-----------------------------------------------------------------------------
 // [SECTION] Sine table
@@ -36,8 +42,12 @@ void DrawRotatedSprite(int16_t x, int16_t y, Angle a, const SpriteRef& sprite) {
     const int32_t s = sprite.scale;
     assert(s >= 2 && "DrawRotatedSprite: a scale below 2 overflows the step division");
 #if VW_CHECK_BOUNDS
-    assert(x - h >= 0 && x + h <= 319 && y - h >= 0 && y + h <= 199 &&
-           "DrawRotatedSprite: the sprite's square must lie inside the frame");
+    if (x - h < 0 || x + h > 319 || y - h < 0 || y + h > 199 || drawTarget == nullptr) {
+        std::fprintf(stderr, "DrawRotatedSprite: square of half size %d at (%d, %d) leaves the frame\n",
+                     int(h), int(x), int(y));
+        std::fflush(stderr);
+        std::abort();
+    }
 #endif
     // Bitmap pixels spanned by one screen pixel, 16.16 (64-bit dividend, quotient kept in 32).
     const uint32_t cs = uint32_t(int32_t((int64_t(CosineOf(a)) * 65536) / s));
