@@ -321,10 +321,13 @@ bool breakChecking = true;            // Ctrl+C ends the program at console call
 
 void BreakSignalHandler(int signal) {
     if (breakSignals) {
-        // A second one while the first is still pending: the program is not listening.
+        // A second one while the first is still pending: the program is not listening,
+        // so the host's default action ends it.
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         sigaction(signal, &fallback, nullptr);
+        raise(signal);
+        return;
     }
     breakSignals = 1;
     closeSignalled = 1;

@@ -19,6 +19,7 @@ struct ProbeRun {
 struct ProbeResult {
     int exitCode = -1;      // -1 when killed by a signal
     int signal = 0;
+    long cpuMs = 0;         // processor time the probe used
     std::string out, err;
 };
 

@@ -117,8 +117,6 @@ TEST(WindowMachine, OpensDrawsAndClosesOnAVirtualDisplay) {
 }
 
 TEST(WindowMachine, WaitsSleepOnTheRealClock) {
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     ScratchDir dir;
     WriteFile(dir.File("script.txt"), "120 close\n");   // half a second of real time
     const auto start = std::chrono::steady_clock::now();
@@ -129,6 +127,7 @@ TEST(WindowMachine, WaitsSleepOnTheRealClock) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_GE(ms, 450);
     EXPECT_LT(ms, 5000);
+    EXPECT_LT(r.cpuMs, ms / 2) << "the waits must sleep, not spin";
     // About 120 timer ticks were delivered in that time.
     const size_t at = r.out.find("ticks ");
     ASSERT_NE(at, std::string::npos) << r.out;
