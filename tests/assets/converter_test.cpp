@@ -10,7 +10,11 @@
 
 namespace {
 
-std::string Scratch(const std::string& name) { return testing::TempDir() + "vw_assets_" + name; }
+// Scratch files carry the running test's name: CTest runs the tests side by side.
+std::string Scratch(const std::string& name) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "vw_assets_" + (test ? test->name() : "") + "_" + name;
+}
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -53,13 +57,10 @@ std::string SmallSheet() {
 }
 
 std::string SheetFile() {
-    static const std::string path = [] {
-        const ToolRun run = Convert("tiles", SmallSheet());
-        const std::string kept = Scratch("small.til");
-        WriteText(kept, run.output);
-        return kept;
-    }();
-    return path;
+    const ToolRun run = Convert("tiles", SmallSheet());
+    const std::string kept = Scratch("small.til");
+    WriteText(kept, run.output);
+    return kept;
 }
 
 std::string LevelSource(const std::string& cells, const std::string& map) {
@@ -132,9 +133,10 @@ TEST(Converter, RefusesFaultySourcesAndWritesNothing) {
         {"plating one cell thin", "level", LevelSource("  . 0\n  # hull\n", "....\n.##.\n....\n"), true, "one cell thin"},
         {"unknown map character", "level", LevelSource("  a 0\n", "aza\n"), true, "\"z\" is not in the legend"},
     };
+    const std::string sheet = SheetFile();
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const ToolRun run = Convert(c.command, c.source, c.needsSheet ? SheetFile() : "");
+        const ToolRun run = Convert(c.command, c.source, c.needsSheet ? sheet : "");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
         EXPECT_NE(run.errors.find(".txt:"), std::string::npos) << "the message names the source: " << run.errors;
