@@ -87,11 +87,12 @@ void LoadLevel(const std::string& name) {
     const std::string sheetName = ReadNameLine(reader);
     ReadNameLine(reader);   // the data file is named but never opened
 
-    // W and H are 16-bit; columns and rows are worked out wide so that nothing wraps.
-    const int32_t w = int16_t(ReadNumber(reader));
-    const int32_t h = int16_t(ReadNumber(reader));
-    const int32_t columns = w + 1;
-    const int32_t rows = h + 1;
+    // W and H, and so the column and row counts, are 16-bit; the cell count is worked out
+    // wide so that it cannot wrap.
+    const int16_t w = int16_t(ReadNumber(reader));
+    const int16_t h = int16_t(ReadNumber(reader));
+    const int32_t columns = int16_t(w + 1);
+    const int32_t rows = int16_t(h + 1);
     if (rows > MaxMapRows) {
         DosClose(reader.file);
         Refuse("Map heights greater than 1024 tall are not supported!");

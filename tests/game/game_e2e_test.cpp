@@ -2,6 +2,7 @@
 // the command line, the loaders' messages and limits, the banners and the frame-rate line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ const std::string Rule = [] {
 const std::string Opening = Rule + " Vektorwhirl Version 0.88\u00df\n" + Rule;
 const std::string Closing = Rule + " Vektorwhirl Version 0.88\u00df\n" + Rule + "\n" +
                             "Type \"VEKTRO -H\" for player info\n";
+
+// What the game wrote after its opening banner (which every run shows first).
+std::string AfterOpening(const std::string& output) {
+    EXPECT_EQ(output.substr(0, Opening.size()), Opening);
+    return output.substr(std::min(output.size(), Opening.size()));
+}
 
 struct GameDir {
     std::string path = MakeTempDir("game");
@@ -70,7 +77,7 @@ TEST(GameCommandLine, MessagesAndLevelFileNames) {
         SCOPED_TRACE(joined);
         const ProgramRun run = RunGame(dir.path, c.args);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.output, Opening + c.expected);
+        EXPECT_EQ(AfterOpening(run.output), c.expected);
     }
 }
 
@@ -88,9 +95,9 @@ TEST(GameRun, PlaysAndQuitsWithBannersAndFrameRate) {
 
 TEST(GameRun, QuitHeldFromTheStartRunsNoFrame) {
     GameDir dir;
-    const ProgramRun run = RunGame(dir.path, {}, "0 down 16\n");
+    const ProgramRun run = RunGame(dir.path, {}, "1 down 16\n");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, Opening + "Loading bitmaps: Successful!\nLoading map: Successful!\n" + Closing);
+    EXPECT_EQ(AfterOpening(run.output), "Loading bitmaps: Successful!\nLoading map: Successful!\n" + Closing);
 }
 
 TEST(GameRun, WindowCloseEndsThroughNormalShutdown) {
@@ -114,9 +121,9 @@ TEST(GameRun, CapturesTheGraphicsScreen) {
     EXPECT_EQ(image.width, 320);
     EXPECT_EQ(image.height, 200);
     EXPECT_EQ(image.palette.size(), 768u);
-    // Colour 1 of the fixture palette is (1, 0, 63) in DAC units.
+    // Colour 1 of the fixture palette is (1, 0, 62) in DAC units.
     EXPECT_EQ(image.palette[3], (1 * 255 + 31) / 63);
-    EXPECT_EQ(image.palette[5], 255);
+    EXPECT_EQ(image.palette[5], (62 * 255 + 31) / 63);
 }
 
 //-----------------------------------------------------------------------------
@@ -148,6 +155,9 @@ TEST(GameLoaders, MessagesOfMissingAndBadFiles) {
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n255 255\r\n",
          ok + "Maps larger than 65535 cells are not supported!\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n32767 0\r\n", ok + "Map sizes below zero are not supported!\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n65534 0\r\n", ok + "Map sizes below zero are not supported!\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n300 217\r\n",
+         ok + "Maps larger than 65535 cells are not supported!\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n1000 700\r\n",
          ok + "Maps larger than 65535 cells are not supported!\n"},
     };
@@ -160,7 +170,7 @@ TEST(GameLoaders, MessagesOfMissingAndBadFiles) {
             std::remove((dir.path + "/" + c.name).c_str());
         const ProgramRun run = RunGame(dir.path, {});
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.output, Opening + "Loading bitmaps: " + c.expected);
+        EXPECT_EQ(AfterOpening(run.output), "Loading bitmaps: " + c.expected);
     }
 }
 
@@ -169,7 +179,7 @@ TEST(GameLoaders, MissingKeyMapping) {
     std::remove((dir.path + "/VEKTRO.INI").c_str());
     const ProgramRun run = RunGame(dir.path, {});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, Opening + "Could not load VEKTRO.INI\n");
+    EXPECT_EQ(AfterOpening(run.output), "Could not load VEKTRO.INI\n");
 }
 
 // Levels that load: odd layouts, early ends, bad tokens, a missing palette, a file found
@@ -186,7 +196,8 @@ TEST(GameLoaders, LevelsThatLoad) {
         "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n1 1\r\n0 1\x1a 2 3\r\n",           // Ctrl-Z ends the file
         "VEKTRO.PAL\nVK_BACK.TIL\nX\n1 1\n0 1 2 3\n",                         // LF line ends
         "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n239 239\r\n",                      // large map, all tile 0
-        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n65534 0\r\n",                      // 65535 cells in one row
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n32766 1\r\n",                      // the widest map, two rows
+        "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n254 256\r\n",                      // 65535 cells
         "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n63 1022\r\n",                      // 1023 rows
     };
     for (const char* level : levels) {

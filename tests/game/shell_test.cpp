@@ -51,7 +51,8 @@ TEST(WholeNumber, SignsDecimalAndHexadecimal) {
     for (const Case& c : cases) {
         int32_t value = 0;
         EXPECT_EQ(ParseWholeNumber(c.text, value), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
