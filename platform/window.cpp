@@ -52,6 +52,8 @@ bool swallowedUp[SDL_NUM_SCANCODES]; // the key's release belongs to a swallowed
 uint16_t pointerButtons;             // mouse buttons down, driver bits
 bool systemCursorHidden;             // the mouse driver draws its own cursor
 uint8_t presentedVideo[ScreenBytes]; // video memory as last presented
+uint8_t presentFrame[ScreenBytes];   // the frame being presented, cursor drawn in
+uint32_t presentPixels[ScreenBytes]; // and through the DAC, for the texture
 uint16_t presentedCursor[3];         // cursor x, y and counter as last presented
 bool presentNeeded = true;           // something besides video memory changed the picture
 uint64_t lastCheckNs;                // host time of the last look for changes
@@ -315,10 +317,8 @@ void UpdateScaledTexture(int width, int height) {
 
 void Present() {
     if (renderer == nullptr || frameTexture == nullptr) return;
-    static uint8_t frame[ScreenBytes];
-    static uint32_t pixels[ScreenBytes];
     uint8_t dac[768];
-    ComposeFrame(frame);
+    ComposeFrame(presentFrame);
     GetDacColours(0, 256, dac);
     TakeDacChanged();
     uint32_t colour[256];
@@ -326,8 +326,8 @@ void Present() {
         colour[i] = 0xFF000000u | uint32_t(ExpandDacComponent(dac[i * 3])) << 16 |
                     uint32_t(ExpandDacComponent(dac[i * 3 + 1])) << 8 | ExpandDacComponent(dac[i * 3 + 2]);
     }
-    for (int i = 0; i < ScreenBytes; ++i) pixels[i] = colour[frame[i]];
-    SDL_UpdateTexture(frameTexture, nullptr, pixels, ScreenWidth * 4);
+    for (int i = 0; i < ScreenBytes; ++i) presentPixels[i] = colour[presentFrame[i]];
+    SDL_UpdateTexture(frameTexture, nullptr, presentPixels, ScreenWidth * 4);
 
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
