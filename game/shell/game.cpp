@@ -159,7 +159,7 @@ void GameExitHandler() {
     previousExitHandler();
 }
 
-void RunGame() {
+void StartGame() {
     // The game reads Ctrl+C as the wish to end, never as a break of the program.
     SetBreakChecking(false);
 
@@ -196,9 +196,9 @@ void RunGame() {
     PopulateLevel();
     if (HelpRequested)
         ShowHelpScreens();
+}
 
-    RunMainLoop();
-
+void EndGame() {
     ReleaseAllObjects();
     ReleaseMap();
     StopTimer();
@@ -216,5 +216,11 @@ void RunGame() {
         for (const char* line : SyntaxLines)
             ConsoleWriteLine(line);
     }
+}
+
+void RunGame() {
+    StartGame();
+    RunMainLoop();
+    EndGame();
     Halt(0);
 }

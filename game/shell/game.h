@@ -23,5 +23,9 @@ std::string AverageFrameRateText(uint32_t frames, int32_t ticks);
 
 void GameExitHandler();
 
-// The whole run: start-up, the main loop, shutdown.
+// Start-up: banner, command line, files, the machine, the level's objects, the help pages.
+void StartGame();
+// Shutdown: everything given back in order, the closing banner and the figures.
+void EndGame();
+// The whole run: start-up, the main loop, shutdown, exit code 0.
 void RunGame();

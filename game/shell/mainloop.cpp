@@ -27,30 +27,38 @@ int StepsForFrame(uint16_t ticks, uint16_t& carry) {
     return int(available / TicksPerStep);
 }
 
-void RunMainLoop() {
+void StartMainLoop() {
     FrameTickCounter = 0;
     TotalTicks = 0;
     tickCarry = 0;
-    for (;;) {
-        if (KeyState[KeyMap.quit] || CloseRequested())
-            return;
+}
 
-        DisableInterrupts();
-        FrameTicks = FrameTickCounter;
-        FrameTickCounter = 0;
-        EnableInterrupts();
-        if (FrameTicks == 0) {
-            WaitForInterrupt();
-            continue;
-        }
+bool RunFrame() {
+    if (KeyState[KeyMap.quit] || CloseRequested())
+        return false;
 
-        FrameCount = FrameCount + 1;
-        TotalTicks = TotalTicks + FrameTicks;
-        const int steps = StepsForFrame(FrameTicks, tickCarry);
-        for (int i = 0; i < steps; ++i)
-            SimulationStep();
-        ProjectObjects();
-        CollisionPass();
-        DrawFrame();
+    DisableInterrupts();
+    FrameTicks = FrameTickCounter;
+    FrameTickCounter = 0;
+    EnableInterrupts();
+    if (FrameTicks == 0) {
+        WaitForInterrupt();
+        return true;
+    }
+
+    FrameCount = FrameCount + 1;
+    TotalTicks = TotalTicks + FrameTicks;
+    const int steps = StepsForFrame(FrameTicks, tickCarry);
+    for (int i = 0; i < steps; ++i)
+        SimulationStep();
+    ProjectObjects();
+    CollisionPass();
+    DrawFrame();
+    return true;
+}
+
+void RunMainLoop() {
+    StartMainLoop();
+    while (RunFrame()) {
     }
 }
