@@ -221,3 +221,23 @@ TEST(GameLoaders, OversizedSheetAndPalette) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find("Loading map: "), std::string::npos);
 }
+
+// Memory running out is reported in the game's own words, after the machine has been given
+// back, and the exit code is still 0.
+TEST(GameFatalErrors, OutOfMemoryAnywhere) {
+    struct Case { const char* limit; std::string expected; };
+    const Case cases[] = {
+        {"2000", "Loading bitmaps: Insufficeint memory!\n"},
+        {"20000", "Loading bitmaps: Successful!\nLoading map: Successful!\nInsufficeint memory!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        GameDir dir;
+        WriteFile(dir.path + "/script.txt", "40 down 16\n");
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir.path,
+                                          {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_MEMORY_LIMIT", c.limit}});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(AfterOpening(run.output), c.expected);
+        EXPECT_EQ(run.errors, "");
+    }
+}
