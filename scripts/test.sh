@@ -10,10 +10,12 @@ jobs=$(nproc)
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVW_WERROR=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
-(cd "$root/build" && ctest --output-on-failure -j"$jobs" --timeout 300)
+(cd "$root/build" && ctest --output-on-failure -j"$jobs" --timeout 300 -LE benchmark)
+# The benchmarks, one at a time in their short mode, with their figures printed.
+(cd "$root/build" && ctest --output-on-failure --timeout 300 -L benchmark -V)
 
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVW_SANITIZE=ON \
       -DVW_WERROR=ON -DVW_BENCHMARKS=OFF >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
-(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" --timeout 300)
+(cd "$root/build-asan" && ctest --output-on-failure -j"$jobs" --timeout 300)
 echo "All tests passed."
