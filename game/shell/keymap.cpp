@@ -4,6 +4,7 @@
 // the low 8 bits are kept. There are no default codes; a key the file does not assign, or
 // assigns something that is not a number, gets code 0, which belongs to no key.
 #include "game/shell/keymap.h"
+#include "game/shell/number.h"
 
 #include <iterator>
 #include <string>
@@ -38,43 +39,15 @@ constexpr int KeyCount = 9;
 static_assert(std::size(KeyBindings) == KeyCount, "one binding per KeyMapping field");
 static_assert(sizeof(KeyMapping) == KeyCount, "KeyMapping holds nine byte-sized codes");
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The value as a whole number: leading blanks, an optional sign, then decimal digits or
-// "$" and hexadecimal digits, and nothing after them. Anything else is 0. The number is
-// kept modulo 2^32, which leaves its low 8 bits exact however long it is.
+// The value as a whole number: leading blanks, then the number and nothing after it.
+// Anything else is 0.
 uint32_t ValueAsNumber(const std::string& text) {
     size_t p = 0;
     while (p < text.size() && text[p] == ' ') {
         ++p;
     }
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        negative = text[p] == '-';
-        ++p;
-    }
-    uint32_t base = 10;
-    if (p < text.size() && text[p] == '$') {
-        base = 16;
-        ++p;
-    }
-    if (p == text.size()) {
-        return 0;   // no digits
-    }
     uint32_t number = 0;
-    for (; p < text.size(); ++p) {
-        const int digit = HexDigit(text[p]);
-        if (digit < 0 || uint32_t(digit) >= base) {
-            return 0;
-        }
-        number = number * base + uint32_t(digit);
-    }
-    return negative ? 0u - number : number;
+    return ParseWholeNumberWrapped(std::string_view(text).substr(p), number) ? number : 0u;
 }
 
 }  // namespace

@@ -1,9 +1,23 @@
 // game/shell/number.cpp -- whole numbers in text.
 #include "game/shell/number.h"
 
-bool ParseWholeNumber(std::string_view text, int32_t& value) {
+namespace {
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 99;
+}
+
+// Reads the number; magnitude is kept modulo 2^32 and `large` tells whether the true
+// magnitude went beyond 2^31.
+bool Scan(std::string_view text, bool& negative, uint32_t& magnitude, bool& large) {
     size_t i = 0;
-    bool negative = false;
+    negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
@@ -15,25 +29,35 @@ bool ParseWholeNumber(std::string_view text, int32_t& value) {
     }
     if (i == text.size())
         return false;
-    int64_t magnitude = 0;
+    magnitude = 0;
+    large = false;
     for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = DigitValue(text[i]);
+        if (digit >= base)
             return false;
-        magnitude = magnitude * base + digit;
-        if (magnitude > 0x80000000LL)
-            return false;
+        const uint64_t next = uint64_t(magnitude) * uint64_t(base) + uint64_t(digit);
+        large = large || next > 0x80000000u;
+        magnitude = uint32_t(next);
     }
-    const int64_t signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT32_MAX)
+    return true;
+}
+
+}  // namespace
+
+bool ParseWholeNumber(std::string_view text, int32_t& value) {
+    bool negative, large;
+    uint32_t magnitude;
+    if (!Scan(text, negative, magnitude, large) || large || (!negative && magnitude == 0x80000000u))
         return false;
-    value = int32_t(signedValue);
+    value = int32_t(negative ? 0u - magnitude : magnitude);
+    return true;
+}
+
+bool ParseWholeNumberWrapped(std::string_view text, uint32_t& value) {
+    bool negative, large;
+    uint32_t magnitude;
+    if (!Scan(text, negative, magnitude, large))
+        return false;
+    value = negative ? 0u - magnitude : magnitude;
     return true;
 }

@@ -6,3 +6,7 @@
 
 // true and the value when the whole text is such a number within 32 bits.
 bool ParseWholeNumber(std::string_view text, int32_t& value);
+
+// true when the whole text is such a number of any length; value is the number modulo
+// 2^32, so its low bits are exact however long it is.
+bool ParseWholeNumberWrapped(std::string_view text, uint32_t& value);
