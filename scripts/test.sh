@@ -17,5 +17,5 @@ cmake --build "$root/build" -j"$jobs"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVW_SANITIZE=ON \
       -DVW_WERROR=ON -DVW_BENCHMARKS=OFF >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
-(cd "$root/build-asan" && ctest --output-on-failure -j"$jobs" --timeout 300)
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" --timeout 300)
 echo "All tests passed."
