@@ -6,34 +6,14 @@
 // look at them before committing them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "tests/support/run_program.h"
 
-namespace {
-
-bool Updating() {
-    const char* update = std::getenv("VW_UPDATE_REFERENCES");
-    return update && std::string(update) == "1";
-}
-
-int PixelsDiffering(const IndexedImage& a, const IndexedImage& b) {
-    if (a.pixels.size() != b.pixels.size())
-        return -1;
-    int n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        n += a.pixels[i] != b.pixels[i];
-    return n;
-}
-
-}  // namespace
-
 TEST(GameFrames, TheMapAtTheZoomOfThePlayersHeight) {
     const std::string dir = MakeTempDir("frames");
-    for (const auto& entry : std::filesystem::directory_iterator(VW_RUN_DIR))
-        std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
+    CopyFiles(VW_RUN_DIR, dir);
     WriteFile(dir + "/script.txt",
               "3 capture high.png\n"        // the first frame: the ship high above the map
               "600 capture landed.png\n"    // on the ground since step 91
@@ -50,7 +30,7 @@ TEST(GameFrames, TheMapAtTheZoomOfThePlayersHeight) {
         SCOPED_TRACE(names[i]);
         ASSERT_TRUE(ReadIndexedPng(dir + "/" + names[i], frames[i]));
         const std::string reference = std::string(VW_GAME_REFERENCE_DIR) + "/game_" + names[i];
-        if (Updating()) {
+        if (UpdatingReferences()) {
             std::filesystem::copy_file(dir + "/" + names[i], reference,
                                        std::filesystem::copy_options::overwrite_existing);
             continue;

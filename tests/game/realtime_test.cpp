@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "game/shell/game.h"
 #include "game/shell/mainloop.h"
@@ -17,8 +16,7 @@ TEST(RealTime, SixtyStepsPerSecondWhateverAFrameCosts) {
     const int frameTicks = cost ? std::atoi(cost) : 4;
     SCOPED_TRACE(frameTicks);
     const std::string dir = MakeTempDir("realtime");
-    for (const auto& entry : std::filesystem::directory_iterator(VW_RUN_DIR))
-        std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
+    CopyFiles(VW_RUN_DIR, dir);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     StartGame();
     StartMainLoop();

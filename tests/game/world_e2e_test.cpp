@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 
 #include "game/services/keyboard.h"
 #include "game/shell/game.h"
@@ -43,8 +42,7 @@ bool RunFramesUntil(Done done, int limit) {
 
 TEST(WorldEndToEnd, PopulateLandFlyAndShootShipOne) {
     const std::string dir = MakeTempDir("world");
-    for (const auto& entry : std::filesystem::directory_iterator(VW_RUN_DIR))
-        std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
+    CopyFiles(VW_RUN_DIR, dir);
     ASSERT_EQ(chdir(dir.c_str()), 0);
 
     StartGame();

@@ -124,6 +124,13 @@ void RemoveTree(const std::string& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
+void CopyFiles(const std::string& from, const std::string& to) {
+    for (const auto& entry : std::filesystem::directory_iterator(from))
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(), to + "/" + entry.path().filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -183,4 +190,18 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image) {
     png.format = PNG_FORMAT_RGB_COLORMAP;
     png.colormap_entries = png_uint_32(image.palette.size() / 3);
     return png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, image.palette.data()) != 0;
+}
+
+bool UpdatingReferences() {
+    const char* update = std::getenv("VW_UPDATE_REFERENCES");
+    return update && std::string(update) == "1";
+}
+
+int PixelsDiffering(const IndexedImage& a, const IndexedImage& b) {
+    if (a.pixels.size() != b.pixels.size())
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        n += a.pixels[i] != b.pixels[i];
+    return n;
 }

@@ -24,6 +24,10 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 std::string MakeTempDir(const std::string& tag);
 void RemoveTree(const std::string& path);
 
+// Copies every file of one directory into another (the game's run directory into a test's
+// own, say).
+void CopyFiles(const std::string& from, const std::string& to);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
@@ -37,3 +41,8 @@ struct IndexedImage {
 };
 bool ReadIndexedPng(const std::string& path, IndexedImage& image);
 bool WriteIndexedPng(const std::string& path, const IndexedImage& image);
+
+// Reference pictures: VW_UPDATE_REFERENCES=1 asks the tests to write them anew.
+bool UpdatingReferences();
+// Number of pixels whose palette index differs; -1 when the sizes differ.
+int PixelsDiffering(const IndexedImage& a, const IndexedImage& b);

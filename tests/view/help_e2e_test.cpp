@@ -96,21 +96,6 @@ ProgramRun RunWithScript(const GameDir& dir, const std::vector<std::string>& arg
 
 std::string ReferencePath(const std::string& name) { return std::string(VW_VIEW_REFERENCE_DIR) + "/" + name; }
 
-bool Updating() {
-    const char* update = std::getenv("VW_UPDATE_REFERENCES");
-    return update && std::string(update) == "1";
-}
-
-// Number of pixels whose palette index differs.
-int PixelsDiffering(const IndexedImage& a, const IndexedImage& b) {
-    if (a.pixels.size() != b.pixels.size())
-        return -1;
-    int n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        n += a.pixels[i] != b.pixels[i];
-    return n;
-}
-
 const char* const AverageLine = "Average Frames Per Second: ";
 
 }  // namespace
@@ -147,7 +132,7 @@ TEST(HelpPages, BothPagesAsTheUserSeesThem) {
                                                                       {&page2, "help_page2.png"}};
     for (const auto& [image, name] : references) {
         SCOPED_TRACE(name);
-        if (Updating()) {
+        if (UpdatingReferences()) {
             std::filesystem::create_directories(VW_VIEW_REFERENCE_DIR);
             ASSERT_TRUE(WriteIndexedPng(ReferencePath(name), *image));
             continue;
