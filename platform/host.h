@@ -199,8 +199,6 @@ uint8_t ExpandDacComponent(uint8_t c);
 // Changes of the DAC since the last call (cleared by the call).
 bool TakeDacChanged();
 
-// The standard VGA palette loaded by the mode 13h switch (256 entries, 6-bit).
-void StandardVgaPalette(uint8_t* rgb /* 768 */);
 
 void VideoResetForTests();
 

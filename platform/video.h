@@ -25,6 +25,10 @@ uint8_t* VideoMemory();
 // headless machine it costs VW_FRAME_TICKS ticks of virtual time.
 void ShowFrame();
 
+// The standard VGA palette that the mode 13h switch loads: 256 entries of three 6-bit
+// components.
+void StandardVgaPalette(uint8_t* rgb /* 768 bytes */);
+
 // DAC: count colours from first, each three 6-bit components (0..63) red, green, blue.
 void SetDacColours(uint8_t first, int count, const uint8_t* rgb);
 void GetDacColours(uint8_t first, int count, uint8_t* rgb);

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/runtime.h"
+#include "platform/video.h"
 
 TileMapRecord TileMap;
 uint8_t* LevelPalette;
@@ -122,7 +123,10 @@ void LoadLevel(const std::string& name) {
         TileMap.cells[i] = uint8_t(ReadNumber(reader));
     DosClose(reader.file);
 
+    // Colours the palette file does not give (all of them when it is missing) are the
+    // standard ones of the VGA, so that the level is still seen.
     LevelPalette = static_cast<uint8_t*>(Allocate(PaletteBytes));
+    StandardVgaPalette(LevelPalette);
     LoadPalette(paletteName.c_str(), LevelPalette);
 
     uint8_t* store = MapTileSheet;

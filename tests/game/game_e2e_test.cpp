@@ -126,6 +126,28 @@ TEST(GameRun, CapturesTheGraphicsScreen) {
     EXPECT_EQ(image.palette[5], (62 * 255 + 31) / 63);
 }
 
+// A level whose palette file is missing is shown in the standard VGA colours; a short
+// palette file gives its own colours and leaves the rest standard.
+TEST(GameRun, MissingOrShortPaletteFallsBackToTheStandardColours) {
+    for (const int paletteBytes : {-1, 3}) {
+        SCOPED_TRACE(paletteBytes);
+        GameDir dir;
+        if (paletteBytes < 0)
+            std::remove((dir.path + "/VEKTRO.PAL").c_str());
+        else
+            WriteFile(dir.path + "/VEKTRO.PAL", std::string(size_t(paletteBytes), char(63)));
+        const ProgramRun run = RunGame(dir.path, {}, "20 capture shot.png\n40 down 16\n");
+        EXPECT_EQ(run.exitCode, 0);
+        IndexedImage image;
+        ASSERT_TRUE(ReadIndexedPng(dir.path + "/shot.png", image));
+        ASSERT_EQ(image.palette.size(), 768u);
+        const int white = paletteBytes < 0 ? 0 : 255;   // colour 0: black, or white from the file
+        EXPECT_EQ(image.palette[0], white);
+        EXPECT_EQ(image.palette[3 * 1 + 2], 170);        // colour 1: the standard blue
+        EXPECT_EQ(image.palette[3 * 15 + 0], 255);       // colour 15: white
+    }
+}
+
 //-----------------------------------------------------------------------------
 // Loader messages and limits
 //-----------------------------------------------------------------------------
