@@ -112,6 +112,15 @@ TEST(GameRun, WindowCloseEndsThroughNormalShutdown) {
         << run.output;
 }
 
+TEST(GameRun, CtrlCEndsThroughNormalShutdown) {
+    GameDir dir;
+    WriteFile(dir.path + "/script.txt", "");
+    const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir.path,
+                                      {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_TICK_LIMIT", "0"}}, "", 60, 500);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find(Closing + "\nAverage Frames Per Second: "), std::string::npos) << run.output;
+}
+
 TEST(GameRun, CapturesTheGraphicsScreen) {
     GameDir dir;
     const ProgramRun run = RunGame(dir.path, {}, "20 capture shot.png\n40 down 16\n");

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& directory,
                       const std::map<std::string, std::string>& environment,
-                      const std::string& input, int timeoutSeconds) {
+                      const std::string& input, int timeoutSeconds, int interruptAfterMs) {
     ProgramRun run;
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe))
@@ -56,16 +57,24 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     } else {
         fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto begun = std::chrono::steady_clock::now();
+    const auto deadline = begun + std::chrono::seconds(timeoutSeconds);
+    bool interrupted = interruptAfterMs < 0;
     bool outOpen = true, errOpen = true;
     while (outOpen || errOpen) {
+        if (!interrupted && std::chrono::steady_clock::now() - begun >= std::chrono::milliseconds(interruptAfterMs)) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
         pollfd fds[3];
         int n = 0;
         if (outOpen) fds[n++] = {outPipe[0], POLLIN, 0};
         if (errOpen) fds[n++] = {errPipe[0], POLLIN, 0};
         if (inPipe[1] >= 0) fds[n++] = {inPipe[1], POLLOUT, 0};
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 deadline - std::chrono::steady_clock::now()).count());
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           deadline - std::chrono::steady_clock::now()).count());
+        if (!interrupted)
+            left = std::min(left, 20);
         if (left <= 0) {
             kill(pid, SIGKILL);
             break;

@@ -13,11 +13,12 @@ struct ProgramRun {
 
 // Runs program with arguments in directory, with the extra environment settings on top of
 // this process's (VW_MACHINE=headless is always set unless given), feeding input on
-// standard input. Gives up after timeoutSeconds (the run then has exitCode -1).
+// standard input. Gives up after timeoutSeconds (the run then has exitCode -1). With
+// interruptAfterMs, the program gets SIGINT (Ctrl+C) after that many milliseconds.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& directory,
                       const std::map<std::string, std::string>& environment = {},
-                      const std::string& input = "", int timeoutSeconds = 60);
+                      const std::string& input = "", int timeoutSeconds = 60, int interruptAfterMs = -1);
 
 // A fresh empty directory under the system's temporary directory, removed by the caller
 // with RemoveTree.
