@@ -1,5 +1,7 @@
 # scripts/deps.sh -- installs the Debian packages the build needs that are missing.
 # Sourced by play.sh and test.sh: vw_install_packages pkg...
+# Where a package cannot be installed the scripts carry on: the build then says what is
+# missing, and the tests that need an optional one (Xvfb) skip.
 vw_install_packages() {
     local missing=()
     local pkg
@@ -13,12 +15,15 @@ vw_install_packages() {
         if command -v sudo >/dev/null 2>&1; then
             sudo=(sudo)
         else
-            echo "Need root (or sudo) to install: ${missing[*]}" >&2
-            return 1
+            echo "warning: cannot install ${missing[*]} (not root and no sudo); carrying on without" >&2
+            return 0
         fi
     fi
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if ! { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+           "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+        echo "warning: installing ${missing[*]} failed; carrying on without" >&2
+    fi
+    return 0
 }
 
 # What building the programs needs.
