@@ -12,9 +12,14 @@ namespace {
 
 constexpr uint8_t Black = 0;
 constexpr uint8_t LightGrey = 7;
-constexpr int16_t TextX = MessageBoxX1 + 8;
-constexpr int16_t TextY = MessageBoxY1 + 8;
+constexpr int16_t Margin = 8;        // between the frame and the text, and the text and OK
+constexpr int16_t TextX = MessageBoxX1 + Margin;
 constexpr int16_t LineSpacing = 10;
+
+// The top edge of a box of `lines` lines: the text, a margin, then the OK button.
+int16_t BoxTop(size_t lines) {
+    return int16_t(MessageOkY - Margin - (LineSpacing * int(lines) - 2) - Margin);
+}
 
 bool messageDone;   // OK was clicked: ends the box's modal loop
 
@@ -71,10 +76,12 @@ std::vector<std::string> MessageBoxLines(std::string_view text) {
 }
 
 void MessageBox(std::string_view text) {
+    const std::vector<std::string> lines = MessageBoxLines(text);
+    const int16_t top = BoxTop(lines.size());
     const uint16_t width = uint16_t(MessageBoxX2 - MessageBoxX1 + 1);
-    const uint16_t height = uint16_t(MessageBoxY2 - MessageBoxY1 + 1);
+    const uint16_t height = uint16_t(MessageBoxY2 - top + 1);
     ScreenBlock* covered = NewScreenBlock(width, height);
-    GetScreenBlock(covered, MessageBoxX1, MessageBoxY1);
+    GetScreenBlock(covered, MessageBoxX1, top);
     const uint8_t callerCorner = GetButtonCornerColour();
     SetButtonCornerColour(LightGrey);
 
@@ -82,15 +89,13 @@ void MessageBox(std::string_view text) {
     DisableAllButtons();
     HideAllButtons();
     MouseHide();
-    FillBox(MessageBoxX1, MessageBoxY1, MessageBoxX2, MessageBoxY2, LightGrey);
-    DrawBevel(MessageBoxX1, MessageBoxY1, MessageBoxX2, MessageBoxY2, true);
-    DrawBevel(int16_t(MessageBoxX1 + 1), int16_t(MessageBoxY1 + 1), int16_t(MessageBoxX2 - 1),
-              int16_t(MessageBoxY2 - 1), true);
+    FillBox(MessageBoxX1, top, MessageBoxX2, MessageBoxY2, LightGrey);
+    DrawBevel(MessageBoxX1, top, MessageBoxX2, MessageBoxY2, true);
+    DrawBevel(int16_t(MessageBoxX1 + 1), int16_t(top + 1), int16_t(MessageBoxX2 - 1), int16_t(MessageBoxY2 - 1), true);
     SetTextBackground(0);
     SelectFont(8);
-    const std::vector<std::string> lines = MessageBoxLines(text);
     for (size_t k = 0; k < lines.size(); ++k)
-        DrawText(TextX, int16_t(TextY + LineSpacing * int(k)), lines[k], Black);
+        DrawText(TextX, int16_t(top + Margin + LineSpacing * int(k)), lines[k], Black);
     const int16_t ok = AddTextButton("  OK  ", 8, Black, MessageOkX, MessageOkY, OkAction);
     MouseShow();
     PollButtonsUntil(messageDone);
@@ -98,7 +103,7 @@ void MessageBox(std::string_view text) {
     FreeButton(ok);
     MouseHide();
     EnableAllButtons();
-    PutScreenBlock(covered, MessageBoxX1, MessageBoxY1);
+    PutScreenBlock(covered, MessageBoxX1, top);
     FreeScreenBlock(covered);
     ShowAllButtons();
     MouseShow();

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// Box and button geometry (the OK button's rectangle is fixed, whatever the text).
-constexpr int16_t MessageBoxX1 = 24, MessageBoxY1 = 30, MessageBoxX2 = 295, MessageBoxY2 = 169;
-constexpr int16_t MessageOkX = 133, MessageOkY = 150;   // "  OK  ": (133, 150)-(186, 162)
+// Box and button geometry. The box grows upwards with its text from a fixed bottom edge,
+// so the OK button's rectangle is the same whatever the text.
+constexpr int16_t MessageBoxX1 = 24, MessageBoxX2 = 295, MessageBoxY2 = 149;
+constexpr int16_t MessageOkX = 133, MessageOkY = 129;   // "  OK  ": (133, 129)-(186, 141)
 constexpr int MessageLineChars = 32;   // characters of the 8-pixel font per line
 constexpr int MessageLines = 10;       // lines shown; a longer text ends in "..."
 
