@@ -2,12 +2,14 @@
 // dialog, for the end-to-end tests on the headless machine.
 //
 // "dialog_probe" draws a patterned screen with the buttons "Load " and "Save " (each opens
-// the file dialog on "*.LEV"), "Quit " and "Mark " (under the dialog; it only notes that
-// it was clicked), and polls them until Quit or a close request. Around every dialog it
+// the file dialog on "*.LEV"), "Quit ", "Wipe " (removes the level files of the directory)
+// and "Mark " (under the dialog; it only notes that it was clicked), and polls them until
+// Quit or a close request. Around every dialog it
 // writes the screen to beforeN.raw and afterN.raw; at the end to end.raw. What happened
 // is written to the console after the return to text mode, one line per event.
 //
 // "dialog_probe full" fills the pool of 60 buttons and adds one more.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,13 @@ void SaveAction() { RunDialog("Save World"); }
 void QuitAction() { quit = true; }
 void MarkAction() { notes.push_back("Mark"); }
 
+void WipeAction() {
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().extension() == ".LEV" || entry.path().extension() == ".lev")
+            std::filesystem::remove(entry.path());
+    notes.push_back("Wipe");
+}
+
 // Something recognisable in every pixel: diagonal bands of colours 32..95.
 void DrawPattern() {
     for (int y = 0; y < 200; ++y)
@@ -87,6 +96,7 @@ void ProgramMain() {
     AddTextButton("Load ", 8, 4, 266, 2, LoadAction);
     AddTextButton("Save ", 8, 4, 266, 16, SaveAction);
     AddTextButton("Quit ", 8, 4, 266, 30, QuitAction);
+    AddTextButton("Wipe ", 8, 4, 266, 44, WipeAction);
     AddTextButton("Mark ", 8, 4, 100, 100, MarkAction);
     MouseShow();
     PollButtonsUntil(quit);
