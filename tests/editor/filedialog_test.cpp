@@ -14,6 +14,7 @@
 #include "editor/filedialog.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
+#include "platform/dosfile.h"
 #include "platform/host.h"
 #include "tests/support/run_program.h"
 
@@ -370,6 +371,25 @@ TEST_F(Dialog, TwentyFilesScrollFiveTimesAndNotASixth) {
     // Opened again: the list from its first entry, the earlier choice (by index, even after
     // Cancel) only in the name field.
     EXPECT_EQ(Differing(Capture("reopened.png"), Picture("Load World", names, 0, 18)), 0);
+}
+
+TEST_F(Dialog, OnlyTheFirstTwoHundredNamesOfTheSearchAreListed) {
+    const std::vector<std::string> all = Numbered("H", 100), more = Numbered("K", 105);
+    Levels(all);
+    Levels(more);
+    // The names the directory search gives first, in its order, then sorted.
+    std::vector<std::string> names = DosFindFiles((dir + "/*.LEV").c_str());
+    ASSERT_EQ(names.size(), 205u);
+    names.resize(200);
+    std::sort(names.begin(), names.end());
+    Script s;
+    s.Click(LoadButton);
+    for (int i = 0; i < 186; ++i) s.Click(DownArrow);   // one more than the list can scroll
+    s.Click(Row(14));
+    s.Capture("end.png");
+    s.Click(OkButton);
+    EXPECT_EQ(Run(s), (std::vector<std::string>{"Load World: [" + names[199] + "] " + names[199] + " here", "quit"}));
+    EXPECT_EQ(Differing(Capture("end.png"), Picture("Load World", names, 185, 199)), 0);
 }
 
 TEST_F(Dialog, FifteenFilesDoNotScroll) {
