@@ -182,6 +182,57 @@ TEST(WorldeditRun, StartScreenThenQuitOrCloseEndsWithCodeZero) {
     EXPECT_EQ(closed.exitCode, 0) << closed.errors;
 }
 
+// Closing the window ends the editor as Quit does, whatever screen is open, and saves
+// nothing; so does Ctrl+C in the terminal.
+TEST(WorldeditRun, CloseEndsItFromEveryScreen) {
+    struct Case { const char* what; void (*build)(Script&); };
+    const Case cases[] = {
+        {"main screen", [](Script&) {}},
+        {"file dialog", [](Script& s) { s.Click(LoadButton); }},
+        {"message box", [](Script& s) { s.ThroughDialog(LoadButton, 1); }},
+        {"right-drag", [](Script& s) {
+             s.ThroughDialog(LoadButton, 0);
+             s.Mouse(20, 20, 2);
+             s.Wait(20);
+         }},
+        {"left button held", [](Script& s) {
+             s.ThroughDialog(LoadButton, 0);
+             s.Click({8, 8}, 2);
+             s.Mouse(40, 40, 1);
+             s.Wait(20);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorDir dir;
+        dir.World(LevelText(TNames, Blank(20, 15)));
+        dir.Write("U.LEV", TNames + "999 0\r\n");   // refused: the message box
+        const auto before = dir.Files();
+        Script s;
+        c.build(s);
+        s.Event("close");
+        const ProgramRun run = RunEditor(dir, s);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(dir.Files(), before);
+    }
+
+    EditorDir dir;
+    dir.Write("script.txt", "");
+    const ProgramRun run = RunProgram(WORLDEDIT_PATH, {}, dir.path,
+                                      {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_TICK_LIMIT", "0"}}, "", 60, 300);
+    EXPECT_EQ(run.exitCode, 0) << "Ctrl+C";
+    EXPECT_EQ(run.output, "");
+}
+
+// Without memory for its pool and buffers the editor stops with run-time error 203.
+TEST(WorldeditRun, OutOfMemoryIsRunTimeError203) {
+    EditorDir dir;
+    const ProgramRun run = RunProgram(WORLDEDIT_PATH, {}, dir.path, {{"VW_MEMORY_LIMIT", "60000"}});
+    EXPECT_EQ(run.exitCode, 203);
+    EXPECT_EQ(run.output.substr(0, 22), "Runtime error 203 at 0") << run.output;
+}
+
 //-----------------------------------------------------------------------------
 // A session: load, pick a block, stamp, paint, save
 //-----------------------------------------------------------------------------
