@@ -327,6 +327,7 @@ TEST_F(Dialog, TheTitleIsCentredWithItsShadowOnePixelDownAndRight) {
     // "Load World": white from x 120 at y 26, light grey shadow from (121, 27), on red.
     Frame text(64000, 0), shadow(64000, 0);
     uint8_t* const target = drawTarget;
+    rowWidth = 320;
     SelectFont(8);
     SetTextBackground(0);
     drawTarget = text.data();
