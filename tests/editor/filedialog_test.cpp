@@ -535,6 +535,21 @@ TEST_F(Dialog, WithNoMatchingFileOkGivesNothingEvenAfterAnEarlierList) {
     EXPECT_EQ(Differing(Capture("empty.png"), Picture("Load World", {}, 0, 0)), 0);
 }
 
+TEST_F(Dialog, NoRoomForTheCoveredAreaEndsTheProgramWithRunTimeError203) {
+    Level("A.LEV");
+    Script s;
+    s.Click(LoadButton);
+    WriteFile(dir + "/script.txt", s.text);
+    // The probe allocates nothing else: the 185 x 160 block and its 4-byte head do not fit.
+    run = RunProgram(DIALOG_PROBE_PATH, {}, dir, {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_MEMORY_LIMIT", "29603"}});
+    EXPECT_EQ(run.exitCode, 203);
+    EXPECT_EQ(run.output.rfind("Runtime error 203 at ", 0), 0u) << run.output;
+    run = RunProgram(DIALOG_PROBE_PATH, {}, dir,
+                     {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_MEMORY_LIMIT", "29604"}, {"VW_TICK_LIMIT", "100"}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "Load World: []\nclosed\n");
+}
+
 TEST_F(Dialog, AFullPoolEndsTheProgramWithTheMessage) {
     run = RunProgram(DIALOG_PROBE_PATH, {"full"}, dir);
     EXPECT_EQ(run.exitCode, 0);
