@@ -227,7 +227,7 @@ struct Script {
     void Close() { Add("close"); }
 };
 
-class Dialog : public testing::Test {
+class FileDialogRun : public testing::Test {
 protected:
     void SetUp() override { dir = MakeTempDir("filedialog"); }
     void TearDown() override { RemoveTree(dir); }
@@ -293,7 +293,7 @@ std::vector<std::string> Numbered(const char* stem, int count) {
 //-----------------------------------------------------------------------------
 // What the dialog lists and returns
 //-----------------------------------------------------------------------------
-TEST_F(Dialog, ListsTheRegularLevelFilesSortedAndOpensTheChosenOne) {
+TEST_F(FileDialogRun, ListsTheRegularLevelFilesSortedAndOpensTheChosenOne) {
     Levels({"B.LEV", "A.LEV", "c.lev", "C.LEV", "NOTES.TXT", "LONGNAME1.LEV", "TWO.DOTS.LEV", ".HIDDEN.LEV"});
     ASSERT_EQ(mkdir((dir + "/D.LEV").c_str(), 0755), 0);
     const std::vector<std::string> listed = {"A.LEV", "B.LEV", "C.LEV", "c.lev"};
@@ -316,7 +316,7 @@ TEST_F(Dialog, ListsTheRegularLevelFilesSortedAndOpensTheChosenOne) {
         << "the earlier choice is offered again";
 }
 
-TEST_F(Dialog, TheTitleIsCentredWithItsShadowOnePixelDownAndRight) {
+TEST_F(FileDialogRun, TheTitleIsCentredWithItsShadowOnePixelDownAndRight) {
     Level("A.LEV");
     Script s;
     s.Click(LoadButton);
@@ -343,7 +343,7 @@ TEST_F(Dialog, TheTitleIsCentredWithItsShadowOnePixelDownAndRight) {
         }
 }
 
-TEST_F(Dialog, TwentyFilesScrollFiveTimesAndNotASixth) {
+TEST_F(FileDialogRun, TwentyFilesScrollFiveTimesAndNotASixth) {
     const std::vector<std::string> names = Numbered("F", 20);
     Levels(names);
     Script s;
@@ -374,7 +374,7 @@ TEST_F(Dialog, TwentyFilesScrollFiveTimesAndNotASixth) {
     EXPECT_EQ(Differing(Capture("reopened.png"), Picture("Load World", names, 0, 18)), 0);
 }
 
-TEST_F(Dialog, OnlyTheFirstTwoHundredNamesOfTheSearchAreListed) {
+TEST_F(FileDialogRun, OnlyTheFirstTwoHundredNamesOfTheSearchAreListed) {
     const std::vector<std::string> all = Numbered("H", 100), more = Numbered("K", 105);
     Levels(all);
     Levels(more);
@@ -393,7 +393,7 @@ TEST_F(Dialog, OnlyTheFirstTwoHundredNamesOfTheSearchAreListed) {
     EXPECT_EQ(Differing(Capture("end.png"), Picture("Load World", names, 185, 199)), 0);
 }
 
-TEST_F(Dialog, FifteenFilesDoNotScroll) {
+TEST_F(FileDialogRun, FifteenFilesDoNotScroll) {
     const std::vector<std::string> names = Numbered("G", 15);
     Levels(names);
     Script s;
@@ -408,7 +408,7 @@ TEST_F(Dialog, FifteenFilesDoNotScroll) {
     EXPECT_EQ(Differing(Capture("up.png"), Picture("Load World", names, 0, 0)), 0);
 }
 
-TEST_F(Dialog, ClickingTheChoiceOrBelowTheLastNameChangesNothingAndDraggingPicks) {
+TEST_F(FileDialogRun, ClickingTheChoiceOrBelowTheLastNameChangesNothingAndDraggingPicks) {
     const std::vector<std::string> names = {"ONE.LEV", "THREE.LEV", "TWO.LEV"};
     Levels(names);
     Script s;
@@ -435,7 +435,7 @@ TEST_F(Dialog, ClickingTheChoiceOrBelowTheLastNameChangesNothingAndDraggingPicks
     EXPECT_EQ(Differing(Capture("dragged.png"), Picture("Load World", names, 0, 2)), 0);
 }
 
-TEST_F(Dialog, PathDriveAndDeleteShowTheirPressAndChangeNothing) {
+TEST_F(FileDialogRun, PathDriveAndDeleteShowTheirPressAndChangeNothing) {
     const std::vector<std::string> names = {"A.LEV", "B.LEV"};
     Levels(names);
     Script s;
@@ -465,7 +465,7 @@ TEST_F(Dialog, PathDriveAndDeleteShowTheirPressAndChangeNothing) {
 //-----------------------------------------------------------------------------
 // Closing
 //-----------------------------------------------------------------------------
-TEST_F(Dialog, ClosingPutsTheScreenBackAndTheButtonsBeneathReactAgain) {
+TEST_F(FileDialogRun, ClosingPutsTheScreenBackAndTheButtonsBeneathReactAgain) {
     Levels({"A.LEV", "B.LEV"});
     Script s;
     s.Click(MarkButton);
@@ -492,7 +492,7 @@ TEST_F(Dialog, ClosingPutsTheScreenBackAndTheButtonsBeneathReactAgain) {
     EXPECT_EQ(Differing(Capture("closed.png"), Raw("before1.raw"), {0, 0, 319, 199}, CursorAt(Parked.x, Parked.y)), 0);
 }
 
-TEST_F(Dialog, ACloseRequestEndsTheDialogAndTheProgramWithTheScreenPutBack) {
+TEST_F(FileDialogRun, ACloseRequestEndsTheDialogAndTheProgramWithTheScreenPutBack) {
     Level("A.LEV");
     Script s;
     s.Click(LoadButton);
@@ -504,7 +504,7 @@ TEST_F(Dialog, ACloseRequestEndsTheDialogAndTheProgramWithTheScreenPutBack) {
     EXPECT_EQ(Raw("before1.raw"), Raw("end.raw"));
 }
 
-TEST_F(Dialog, TheTickLimitEndsTheDialogLikeACloseRequest) {
+TEST_F(FileDialogRun, TheTickLimitEndsTheDialogLikeACloseRequest) {
     Level("A.LEV");
     Script s;
     s.Click(LoadButton);
@@ -519,7 +519,7 @@ TEST_F(Dialog, TheTickLimitEndsTheDialogLikeACloseRequest) {
 //-----------------------------------------------------------------------------
 // No file, and no button left
 //-----------------------------------------------------------------------------
-TEST_F(Dialog, WithNoMatchingFileOkGivesNothingEvenAfterAnEarlierList) {
+TEST_F(FileDialogRun, WithNoMatchingFileOkGivesNothingEvenAfterAnEarlierList) {
     Levels({"A.LEV", "B.LEV"});
     Script s;
     s.Click(LoadButton);
@@ -535,7 +535,7 @@ TEST_F(Dialog, WithNoMatchingFileOkGivesNothingEvenAfterAnEarlierList) {
     EXPECT_EQ(Differing(Capture("empty.png"), Picture("Load World", {}, 0, 0)), 0);
 }
 
-TEST_F(Dialog, NoRoomForTheCoveredAreaEndsTheProgramWithRunTimeError203) {
+TEST_F(FileDialogRun, NoRoomForTheCoveredAreaEndsTheProgramWithRunTimeError203) {
     Level("A.LEV");
     Script s;
     s.Click(LoadButton);
@@ -550,7 +550,7 @@ TEST_F(Dialog, NoRoomForTheCoveredAreaEndsTheProgramWithRunTimeError203) {
     EXPECT_EQ(run.output, "Load World: []\nclosed\n");
 }
 
-TEST_F(Dialog, AFullPoolEndsTheProgramWithTheMessage) {
+TEST_F(FileDialogRun, AFullPoolEndsTheProgramWithTheMessage) {
     run = RunProgram(DIALOG_PROBE_PATH, {"full"}, dir);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "Not enough buttons available!  Recompile and try again.\n");
