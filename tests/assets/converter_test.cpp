@@ -8,12 +8,16 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
-// Scratch files carry the running test's name: CTest runs the tests side by side.
+// Scratch files carry the running test's name and the process: CTest runs the tests side
+// by side, and other build trees may run the same test at the same time.
 std::string Scratch(const std::string& name) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "vw_assets_" + (test ? test->name() : "") + "_" + name;
+    return testing::TempDir() + "vw_assets_" + std::to_string(getpid()) + "_" + (test ? test->name() : "") +
+           "_" + name;
 }
 
 void WriteText(const std::string& path, const std::string& text) {
