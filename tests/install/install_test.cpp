@@ -382,12 +382,13 @@ TEST(Package, IsBuiltWithItsFilesAndTheLibrariesItNeeds) {
     const ProgramRun section = RunProgram(dpkgDeb, {"--field", deb, "Section"}, root);
     EXPECT_EQ(section.output, "games\n");
 
-    // Debian's own checks, where they are installed: no errors.
+    // Debian's own checks, where they are installed: no errors and no warnings.
     const std::string lintian = OnPath("lintian");
     if (!lintian.empty()) {
         const ProgramRun check = RunProgram(lintian, {deb}, root, {}, "", 120);
         for (const std::string& line : Lines(check.output)) {
             EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+            EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
         }
         EXPECT_NE(check.exitCode, -1) << "lintian did not finish";
     }
