@@ -233,22 +233,36 @@ TEST_F(Install, APlayersChangedFileIsKeptAndTheNewerBundledOneGoesBesideIt) {
     EXPECT_EQ(ReadFile(Players("VEKTRO.PAL")), ReadFile(Bundled("VEKTRO.PAL")));
     EXPECT_FALSE(fs::exists(Players("VEKTRO.INI.new")));
 
-    // A newer version changes the key mapping (which the player changed) and level 1
-    // (which the player did not).
+    // The player keeps the weapon sprites elsewhere, linked in, unchanged.
+    const std::string kept = root + "/my_weapons.til";
+    fs::copy_file(Players("VK_WEAP.TIL"), kept);
+    fs::remove(Players("VK_WEAP.TIL"));
+    fs::create_symlink(kept, Players("VK_WEAP.TIL"));
+
+    // A newer version changes the key mapping (which the player changed), level 1 (which
+    // the player did not) and the weapon sprites (which the player linked).
     const std::string newerIni = ReadFile(Bundled("VEKTRO.INI")) + "; a newer version\r\n";
     WriteFile(Bundled("VEKTRO.INI"), newerIni);
     const std::string newerLevel = ReadFile(Bundled("VEKTRO00.LEV"));
     WriteFile(Bundled("VEKTRO01.LEV"), newerLevel);
+    const std::string weapons = ReadFile(Bundled("VK_WEAP.TIL"));
+    std::string newerWeapons = weapons;
+    newerWeapons[300] = char(newerWeapons[300] ^ 1);
+    WriteFile(Bundled("VK_WEAP.TIL"), newerWeapons);
 
     run = Command("vektorwhirl", {"1"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors,
-              "vektorwhirl: kept your changed VEKTRO.INI; the new version is beside it as VEKTRO.INI.new\n" +
+              "vektorwhirl: kept your changed VEKTRO.INI; the new version is beside it as VEKTRO.INI.new\n"
+              "vektorwhirl: kept your changed VK_WEAP.TIL; the new version is beside it as VK_WEAP.TIL.new\n" +
                   TickLimitLine);
     EXPECT_EQ(ReadFile(Players("VEKTRO.INI")), mine);
     EXPECT_EQ(ReadFile(Players("VEKTRO.INI.new")), newerIni);
     EXPECT_EQ(ReadFile(Players("VEKTRO01.LEV")), newerLevel) << "an unchanged copy follows the version";
     EXPECT_FALSE(fs::exists(Players("VEKTRO01.LEV.new")));
+    EXPECT_TRUE(fs::is_symlink(Players("VK_WEAP.TIL"))) << "a link is the player's own";
+    EXPECT_EQ(ReadFile(kept), weapons);
+    EXPECT_EQ(ReadFile(Players("VK_WEAP.TIL.new")), newerWeapons);
     EXPECT_NE(run.output.find("Loading map: Successful!"), std::string::npos) << run.output;
 
     // Said once: the next start is quiet and changes nothing.
