@@ -4,6 +4,7 @@
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -368,6 +369,86 @@ TEST_F(Install, ThePlayersDirectoryFollowsTheBaseDirectoryRules) {
             EXPECT_EQ(run.exitCode, 0) << run.errors;
             EXPECT_EQ(run.errors, MadeLine(root + "/" + c.expectedDir) + TickLimitLine);
             EXPECT_TRUE(fs::exists(root + "/" + c.expectedDir + "/VEKTRO.INI"));
+        }
+    }
+}
+
+//-----------------------------------------------------------------------------
+// The icons: the game's own tiles, enlarged with sharp pixels on a transparent ground
+//-----------------------------------------------------------------------------
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;   // 4 bytes a pixel
+};
+
+bool ReadRgbaPng(const std::string& path, RgbaImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGBA;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    const bool ok = png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    return ok;
+}
+
+struct IconCase {
+    const char* name;
+    std::vector<std::pair<const char*, int>> layers;   // sheet and tile, bottom first
+};
+
+TEST(Icons, AreTheTilesOfTheGamesSheetsPixelForPixel) {
+    const std::string run = std::string(VW_BUILD_DIR) + "/run/";
+    const std::string palette = ReadFile(run + "VEKTRO.PAL");
+    ASSERT_EQ(palette.size(), 768u);
+    const std::vector<IconCase> cases = {
+        {"vektorwhirl", {{"VK_SHIP.TIL", 0}}},
+#ifdef VW_WITH_EDITOR
+        {"vektorwhirl-editor", {{"VK_BACK.TIL", 29}, {"VK_SHIP.TIL", 0}}},
+#endif
+    };
+    for (const IconCase& c : cases) {
+        std::vector<std::pair<std::string, int>> layers;
+        for (const auto& [sheet, tile] : c.layers) layers.emplace_back(ReadFile(run + sheet), tile);
+        for (int size : IconSizes) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << size);
+            RgbaImage icon;
+            const std::string side = std::to_string(size);
+            ASSERT_TRUE(ReadRgbaPng(std::string(VW_BUILD_DIR) + "/packaging/icons/" + side + "x" + side + "/" +
+                                        c.name + ".png",
+                                    icon));
+            ASSERT_EQ(icon.width, size);
+            ASSERT_EQ(icon.height, size);
+            const int scale = size / 16;
+            int wrong = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    unsigned char expected[4] = {0, 0, 0, 0};
+                    for (const auto& [sheet, tile] : layers) {
+                        const unsigned char index = (unsigned char)sheet[size_t(tile * 256 + (y / scale) * 16 + x / scale)];
+                        if (index == 0) continue;
+                        for (int k = 0; k < 3; ++k) {
+                            expected[k] = (unsigned char)(((unsigned char)palette[index * 3 + k] * 255 + 31) / 63);
+                        }
+                        expected[3] = 255;
+                    }
+                    const unsigned char* got = &icon.pixels[size_t(y * size + x) * 4];
+                    // Colour means nothing where the icon is transparent.
+                    const bool same = got[3] == expected[3] &&
+                                      (expected[3] == 0 || std::equal(expected, expected + 3, got));
+                    if (!same) ++wrong;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+            if (size <= 32) {
+                // Not a blank picture: most of the tile is drawn.
+                int opaque = 0;
+                for (size_t at = 3; at < icon.pixels.size(); at += 4) opaque += icon.pixels[at] == 255;
+                EXPECT_GT(opaque, size * size / 4);
+            }
         }
     }
 }
