@@ -273,6 +273,34 @@ TEST_F(Install, APlayersChangedFileIsKeptAndTheNewerBundledOneGoesBesideIt) {
     EXPECT_EQ(ReadFile(Players("VEKTRO.INI.new")), newerIni);
 }
 
+TEST_F(Install, ANewVersionThatCannotBeCopiedIsSaidAndOfferedAgainWhileTheGamePlays) {
+    ASSERT_EQ(Command("vektorwhirl").exitCode, 0);
+    const std::string mine = ReadFile(Players("VEKTRO.INI")) + "; my own notes\r\n";
+    WriteFile(Players("VEKTRO.INI"), mine);
+    WriteFile(Bundled("VEKTRO.INI"), ReadFile(Bundled("VEKTRO.INI")) + "; a newer version\r\n");
+    // A disk that is full for the new copy: a cp that fails on it comes first on the PATH.
+    const std::string tools = root + "/tools";
+    fs::create_directories(tools);
+    WriteFile(tools + "/cp",
+              "#!/bin/sh\ncase \"$*\" in *.new.copying*) echo 'cp: No space left on device' >&2; exit 1 ;; esac\n"
+              "exec /bin/cp \"$@\"\n");
+    fs::permissions(tools + "/cp", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ProgramRun run = Command("vektorwhirl", {}, "", {{"PATH", tools + ":" + (path ? path : "/usr/bin:/bin")}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "vektorwhirl: cannot copy " + prefix + "/share/vektorwhirl/VEKTRO.INI to " +
+                              Players("VEKTRO.INI.new") + "\n" + TickLimitLine);
+    EXPECT_NE(run.output.find(ClosingLine), std::string::npos) << "the game still plays";
+    EXPECT_EQ(ReadFile(Players("VEKTRO.INI")), mine);
+    EXPECT_FALSE(fs::exists(Players("VEKTRO.INI.new")));
+    // With room again, the new version is offered as usual.
+    run = Command("vektorwhirl");
+    EXPECT_EQ(run.errors,
+              "vektorwhirl: kept your changed VEKTRO.INI; the new version is beside it as VEKTRO.INI.new\n" +
+                  TickLimitLine);
+    EXPECT_EQ(ReadFile(Players("VEKTRO.INI.new")), ReadFile(Bundled("VEKTRO.INI")));
+}
+
 TEST_F(Install, ALevelMadeWithTheGeneratorIsPlayedByItsNumberAndNeverReplaced) {
     // Level 5, 20 x 15 cells, then level 0 over the bundled one.
     ProgramRun made = Command("vektorwhirl-levelgen", {}, "5\n19\n14\n");
