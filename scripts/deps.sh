@@ -28,5 +28,6 @@ vw_install_packages() {
 
 # What building the programs needs.
 VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev)
-# What the tests and benchmarks need besides (xvfb lets the window test run).
-VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth)
+# What the tests and benchmarks need besides (xvfb lets the window test run; dpkg-dev and
+# file let the package test build the Debian package).
+VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth dpkg-dev file)

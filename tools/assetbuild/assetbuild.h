@@ -61,11 +61,12 @@ Bytes BuildDosText(const SourceText& source);
 // Pictures (contact sheets, kept out of the data)
 //-----------------------------------------------------------------------------
 
-// An RGB picture, 8 bits per component.
+// An RGB picture, 8 bits per component, with an optional alpha plane (empty: opaque).
 struct Picture {
     int width = 0;
     int height = 0;
     Bytes rgb;
+    Bytes alpha;   // width * height coverage values, 0 transparent .. 255 opaque
 };
 
 void WritePng(const std::string& path, const Picture& picture);

@@ -7,8 +7,10 @@
 //   vw_assetbuild sheet PALETTE SHEET OUT.png [PER_ROW [SCALE [CYCLE_STEPS [black]]]]
 //   vw_assetbuild map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]
 //   vw_assetbuild view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]
+//   vw_assetbuild icon PALETTE SIZE OUT.png SHEET TILE [SHEET TILE ...]
 //
-// The first four build data files; the others draw pictures of them for looking at.
+// The first four build data files; the others draw pictures of them for looking at, and
+// the installed programs' icons (tiles of the game's sheets on a transparent ground).
 #include "tools/assetbuild/assetbuild.h"
 #include "tools/assetbuild/render.h"
 
@@ -33,8 +35,9 @@ constexpr Command Commands[] = {
     {"sheet", 3, 7, "sheet PALETTE SHEET OUT.png [PER_ROW [SCALE [CYCLE_STEPS [black]]]]"},
     {"map", 4, 7, "map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]"},
     {"view", 9, 10, "view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]"},
+    {"icon", 5, 11, "icon PALETTE SIZE OUT.png SHEET TILE [SHEET TILE ...]"},
 };
-static_assert(sizeof(Commands) / sizeof(Commands[0]) == 7, "one row per command");
+static_assert(sizeof(Commands) / sizeof(Commands[0]) == 8, "one row per command");
 
 [[noreturn]] void Usage() {
     std::cerr << "usage:\n";
@@ -101,6 +104,19 @@ int main(int argc, char** argv) {
         view.mapY = std::atof(a[8]);
         if (view.zoom < 0.25 || view.zoom > 4) Fail("view", "the zoom lies between 0.25 and 4");
         WritePng(a[4], RenderView(palette, ReadLevelFile(a[1]), ReadWholeFile(a[2]), view, ReadWholeFile(a[3])));
+        break;
+    }
+    case 7: {
+        if ((args - 3) % 2 != 0) Usage();
+        const Bytes palette = CycledPalette(a[0], nullptr);
+        std::vector<Bytes> sheets;
+        sheets.reserve(size_t(args - 3) / 2);
+        std::vector<IconLayer> layers;
+        for (int k = 3; k + 1 < args; k += 2) {
+            sheets.push_back(ReadWholeFile(a[k]));
+            layers.push_back({&sheets.back(), std::atoi(a[k + 1])});
+        }
+        WritePng(a[2], RenderIcon(palette, layers, std::atoi(a[1])));
         break;
     }
     }

@@ -19,11 +19,25 @@ void WritePng(const std::string& path, const Picture& picture) {
         Fail(path, "cannot write the picture");
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const bool withAlpha = !picture.alpha.empty();
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+                 withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    Bytes row(size_t(picture.width) * 4);
     for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, picture.rgb.data() + size_t(y) * size_t(picture.width) * 3);
+        const uint8_t* rgb = picture.rgb.data() + size_t(y) * size_t(picture.width) * 3;
+        if (!withAlpha) {
+            png_write_row(png, rgb);
+            continue;
+        }
+        for (int x = 0; x < picture.width; ++x) {
+            row[size_t(x) * 4 + 0] = rgb[x * 3 + 0];
+            row[size_t(x) * 4 + 1] = rgb[x * 3 + 1];
+            row[size_t(x) * 4 + 2] = rgb[x * 3 + 2];
+            row[size_t(x) * 4 + 3] = picture.alpha[size_t(y) * size_t(picture.width) + size_t(x)];
+        }
+        png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -173,4 +187,27 @@ Picture RenderView(const Bytes& palette, const LevelFile& level, const Bytes& sh
         }
     }
     return Enlarged(p, view.scale);
+}
+
+Picture RenderIcon(const Bytes& palette, const std::vector<IconLayer>& layers, int size) {
+    if (size < TileSide || size % TileSide != 0) Fail("icon", "the size is a whole multiple of 16");
+    const int scale = size / TileSide;
+    Picture p = Blank(size, size, 0, 0, 0);
+    p.alpha.assign(size_t(size) * size_t(size), 0);
+    for (const IconLayer& layer : layers) {
+        if (layer.tile < 0 || size_t(layer.tile + 1) * TileBytes > layer.sheet->size()) {
+            Fail("icon", "tile " + std::to_string(layer.tile) + " is not in the sheet");
+        }
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const uint8_t index = (*layer.sheet)[size_t(layer.tile * TileBytes + (y / scale) * TileSide + x / scale)];
+                if (index == 0) continue;
+                uint8_t rgb[3];
+                ColourOf(palette, index, rgb);
+                Plot(p, x, y, rgb);
+                p.alpha[size_t(y) * size_t(size) + size_t(x)] = 255;
+            }
+        }
+    }
+    return p;
 }

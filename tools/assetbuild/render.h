@@ -30,3 +30,13 @@ struct ViewSettings {
 // ship sheet, when given) at the centre.
 Picture RenderView(const Bytes& palette, const LevelFile& level, const Bytes& sheet, const ViewSettings& view,
                    const Bytes& shipSheet);
+
+// One tile of a sheet drawn into an icon.
+struct IconLayer {
+    const Bytes* sheet;
+    int tile;
+};
+
+// A square icon of size pixels (a whole multiple of 16): the layers' tiles one over the
+// other, each enlarged to the whole icon with sharp pixels; colour 0 stays transparent.
+Picture RenderIcon(const Bytes& palette, const std::vector<IconLayer>& layers, int size);
