@@ -28,6 +28,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/mouse.h"
+#include "platform/padkeys.h"
 #include "platform/video.h"
 
 //-----------------------------------------------------------------------------
@@ -229,6 +230,7 @@ void WindowKeyEvent(int scancode, bool down, bool repeat, bool alt) {
 
 void WindowFocusLost() {
     ReleaseAllKeys();
+    PadReleaseAll();
     if (pointerButtons != 0) {
         pointerButtons = 0;
         InjectMouseEvent(MouseDriverX(), MouseDriverY(), 0);
@@ -380,6 +382,7 @@ void PresentIfChanged() {
 namespace {
 void CloseWindow() {
     ReleaseAllKeys();
+    PadReleaseAll();
     if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
     if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -420,6 +423,7 @@ bool OpenWindow(std::string& error) {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
         if (!StartVideo(error)) return false;
         videoUp = true;
+        GamepadsStart();
     }
     // Three times the 4:3 picture, smaller when the desktop is small.
     int scale = 3;
@@ -517,6 +521,7 @@ void PumpEvents() {
             HandlePointer(event.button.x, event.button.y);
             break;
         default:
+            GamepadEvent(event);   // pads coming and going, buttons, sticks and triggers
             break;
         }
     }
