@@ -328,8 +328,15 @@ void PadButton(int32_t pad, int button, bool down) {
 void PadAxisMoved(int32_t pad, int axis, int32_t value) {
     PadSlot* slot = SlotOf(pad);
     if (slot == nullptr || axis < 0 || axis >= PadAxisCount) return;
-    Deflect(*slot, AxisTable[axis].negative, -value);
-    Deflect(*slot, AxisTable[axis].positive, value);
+    const int negative = AxisTable[axis].negative, positive = AxisTable[axis].positive;
+    // A stick flicked across lets go of one side before it presses the other.
+    if (positive >= 0 && slot->held[positive]) {
+        Deflect(*slot, positive, value);
+        Deflect(*slot, negative, -value);
+    } else {
+        Deflect(*slot, negative, -value);
+        Deflect(*slot, positive, value);
+    }
 }
 
 void PadReleaseAll() {
