@@ -220,6 +220,13 @@ TEST_F(Pads, UnplugAndFocusLossReleaseTheKeysHeld) {
     EXPECT_EQ(Bytes(), Strings{"48"});
 }
 
+TEST_F(Pads, TheWindowLosingTheFocusReleasesThePadsKeys) {
+    ASSERT_TRUE(PadPlugged(1));
+    PadButton(1, int(PadControl::Back), true);
+    WindowFocusLost();
+    EXPECT_EQ(Bytes(), (Strings{"10", "90"}));
+}
+
 TEST_F(Pads, AllSlotsTaken) {
     for (int pad = 0; pad < PadSlots; ++pad) ASSERT_TRUE(PadPlugged(100 + pad));
     EXPECT_FALSE(PadPlugged(200));

@@ -249,3 +249,27 @@ TEST(WindowPlacement, PointerInDriverCoordinatesClampedToTheFrame) {
         EXPECT_EQ(y, c.y);
     }
 }
+
+//-----------------------------------------------------------------------------
+// Game pads on the window machine
+//-----------------------------------------------------------------------------
+TEST(WindowPads, AVirtualPadTypesIntoTheWindow) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ScratchDir dir;
+    WriteFile(dir.File("script.txt"),
+              "10 pad 1 plug\n60 pad 1 down A\n70 pad 1 up A\n80 pad 1 axis LeftX -30000\n90 pad 1 axis LeftX 0\n"
+              "100 pad 1 down Start\n110 pad 1 unplug\n120 close\n");
+    ProbeRun run{{"window-keys"},
+                 {"VW_MACHINE=window", "DISPLAY=" + display.name, "VW_SCRIPT=" + dir.File("script.txt"),
+                  "XDG_CONFIG_HOME=" + dir.path, "ASAN_OPTIONS=detect_leaks=0"}};
+    const ProbeResult r = RunProbe(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // On the real clock: the ticks vary a little, the bytes do not.
+    std::string bytes;
+    for (size_t at = r.out.find(" key "); at != std::string::npos; at = r.out.find(" key ", at + 1))
+        bytes += r.out.substr(at + 5, 2) + " ";
+    EXPECT_EQ(bytes, "39 b9 4b cb 01 81 ") << r.out;
+}
