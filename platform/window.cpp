@@ -12,6 +12,9 @@
 // ShowFrame always presents. WaitForInterrupt sleeps until the next timer tick, queued
 // event or window event.
 //
+// Game pads (gamepad.cpp) start with the window's video; their events come through the
+// same pump and are handed on to it.
+//
 // Sections: [State] [Clock] [Keyboard] [Pointer] [Presentation] [Window] [Safe points]
 #include <SDL.h>
 
