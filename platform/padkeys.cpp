@@ -148,6 +148,7 @@ bool ParsePadMapping(std::string_view text, PadMapping& mapping, int& line, std:
     PadMapping m{};
     int namedOn[PadControlCount] = {};   // the line that gave each control its code, 0 for none
     line = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);   // the byte order mark some editors write
     while (!text.empty()) {
         ++line;
         const size_t end = text.find('\n');

@@ -84,7 +84,7 @@ TEST(PadMappingFile, NamesCodesAndComments) {
     PadMapping m{};
     int line = 0;
     std::string message;
-    ASSERT_TRUE(ParsePadMapping("; comment\r\n# another\r\n\r\n  a = 16 ; quit\r\nRIGHTTRIGGER=127\r\n"
+    ASSERT_TRUE(ParsePadMapping("\xEF\xBB\xBF; comment\r\n# another\r\n\r\n  a = 16 ; quit\r\nRIGHTTRIGGER=127\r\n"
                                 "dpaddown=1\r\n\tLeftStickUp\t=\t72\t# thrust",
                                 m, line, message))
         << line << ": " << message;
@@ -414,6 +414,9 @@ TEST(PadsEndToEnd, ARefusedMappingEndsTheProgramWithCode2) {
     const ProbeResult missing = RunPads(dir, "0 pad 1 plug\n20 close\n", dir.File("none.ini"));
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "Gamepad mapping " + dir.File("none.ini") + ": cannot read the file\n");
+    const ProbeResult folder = RunPads(dir, "0 pad 1 plug\n20 close\n", dir.path);
+    EXPECT_EQ(folder.exitCode, 2);
+    EXPECT_EQ(folder.err, "Gamepad mapping " + dir.path + ": cannot read the file\n");
     remove(path.c_str());
     const ProbeResult fallback = RunPads(dir, "0 pad 1 plug\n10 pad 1 down A\n20 close\n");
     EXPECT_EQ(fallback.exitCode, 0);
