@@ -159,6 +159,9 @@ void GamepadScriptAction(const MachineEvent& event) {
     const int pad = event.pad;
     if (pad < 1 || pad > ScriptPads) return;
     if (event.padAction == PadAction::Plug) {
+        // A script's pads play whether or not the window has the focus (SDL ignores the
+        // presses of pads while it has not), so that a scripted run does the same every time.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         PlugScriptPad(pad);
     } else if (scriptPads[pad] == nullptr) {
         ScriptMessage(pad, "is not plugged in");

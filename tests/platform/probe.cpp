@@ -119,8 +119,8 @@ void ProgramMain() {
     } else if (command == "window-keys") {
         // Mode 13h (a window on the window machine), the keyboard bytes logged until the
         // user closes, then text mode.
-        SetVideoMode(0x13);
         SetInterruptVector(KeyboardInterrupt, LoggingKeyboard);
+        SetVideoMode(0x13);
         while (!CloseRequested()) WaitForInterrupt();
         SetVideoMode(3);
         ConsoleWrite(eventLog);
