@@ -13,6 +13,10 @@
 //   mouse X Y BUTTONS            pointer at screen pixel X 0..319, Y 0..199; buttons 1 2 4
 //   capture FILE                 PNG of the screen in mode 13h, the text screen otherwise
 //   close                        the user asks the program to end
+//   pad N plug | pad N unplug    a virtual game pad N (1..8) comes or goes
+//   pad N down BUTTON | up BUTTON  one of its buttons (A, B, ..., DPadUp, as mappings name them)
+//   pad N axis AXIS VALUE        LeftX LeftY RightX RightY -32768..32767, LeftTrigger
+//                                RightTrigger 0..32767
 //
 // Sections: [Clock] [Tick limit] [Script]
 #include <algorithm>
@@ -24,6 +28,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/padkeys.h"
 #include "platform/runtime.h"
 
 //-----------------------------------------------------------------------------
@@ -136,6 +141,67 @@ bool ParseKey(std::string text, uint8_t& prefix, uint8_t& code) {
     return true;
 }
 
+// "-32768".."32767" and the like: a whole number in decimal with an optional minus sign.
+bool ParseSigned(const std::string& text, int64_t minimum, int64_t maximum, int32_t& value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    uint64_t v = 0;
+    if (!ParseNumber(negative ? text.substr(1) : text, 10, uint64_t(1) << 32, v)) return false;
+    const int64_t signedValue = negative ? -int64_t(v) : int64_t(v);
+    if (signedValue < minimum || signedValue > maximum) return false;
+    value = int32_t(signedValue);
+    return true;
+}
+
+// "pad N plug", "pad N unplug", "pad N down|up BUTTON", "pad N axis AXIS VALUE".
+bool ParsePadEvent(const std::vector<std::string>& w, MachineEvent& e, std::string& problem) {
+    uint64_t pad = 0;
+    if (w.size() < 4 || !ParseNumber(w[2], 10, ScriptPads, pad) || pad == 0) {
+        problem = "pad takes a pad number 1.." + std::to_string(ScriptPads) +
+                  " and plug, unplug, down BUTTON, up BUTTON or axis AXIS VALUE";
+        return false;
+    }
+    e.kind = EventKind::Pad;
+    e.pad = uint8_t(pad);
+    const std::string& action = w[3];
+    if (action == "plug" || action == "unplug") {
+        if (w.size() != 4) {
+            problem = "pad " + action + " takes nothing more";
+            return false;
+        }
+        e.padAction = action == "plug" ? PadAction::Plug : PadAction::Unplug;
+        return true;
+    }
+    if (action == "down" || action == "up") {
+        int button = 0;
+        if (w.size() != 5 || !PadControlOfName(w[4], button) || button >= PadButtonCount) {
+            problem = "pad " + action + " takes a button: A, B, X, Y, Back, Guide, Start, LeftStickButton, "
+                      "RightStickButton, LeftShoulder, RightShoulder, DPadUp, DPadDown, DPadLeft, DPadRight, "
+                      "Misc, Paddle1..Paddle4 or Touchpad";
+            return false;
+        }
+        e.padAction = action == "down" ? PadAction::Down : PadAction::Up;
+        e.padPart = uint8_t(button);
+        return true;
+    }
+    if (action == "axis") {
+        int axis = 0;
+        if (w.size() != 6 || !PadAxisOfName(w[4], axis)) {
+            problem = "pad axis takes an axis (LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger) and a value";
+            return false;
+        }
+        const bool trigger = axis == int(PadAxis::LeftTrigger) || axis == int(PadAxis::RightTrigger);
+        if (!ParseSigned(w[5], trigger ? 0 : -32768, 32767, e.padValue)) {
+            problem = std::string("pad axis ") + w[4] + " takes a value " + (trigger ? "0" : "-32768") + "..32767";
+            return false;
+        }
+        e.padAction = PadAction::Axis;
+        e.padPart = uint8_t(axis);
+        return true;
+    }
+    problem = "unknown pad action \"" + action + "\" (plug, unplug, down, up, axis)";
+    return false;
+}
+
 void AddKeyByte(std::vector<MachineEvent>& events, uint64_t due, uint8_t byte, uint8_t prefix,
                 Typematic typematic) {
     MachineEvent e{};
@@ -213,6 +279,12 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             e.kind = EventKind::Capture;
             e.path = w[2];
             made.push_back(e);
+        } else if (event == "pad") {
+            MachineEvent e{};
+            e.due = due;
+            std::string message;
+            if (!ParsePadEvent(w, e, message)) return fail(message);
+            made.push_back(e);
         } else if (event == "close") {
             if (!arguments(0)) return fail("close takes no arguments");
             MachineEvent e{};
@@ -220,7 +292,7 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             e.kind = EventKind::Close;
             made.push_back(e);
         } else {
-            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, capture, close)");
+            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, capture, close, pad)");
         }
         lines.emplace_back(tick, std::move(made));
     }
@@ -246,5 +318,11 @@ void LoadScriptFile(const std::string& path) {
         PlatformMessage("VW_SCRIPT " + path + ":" + std::to_string(problem.line) + ": " + problem.message);
         Halt(2);
     }
-    for (const MachineEvent& e : events) QueueEvent(e);
+    bool pads = false;
+    for (const MachineEvent& e : events) {
+        QueueEvent(e);
+        pads = pads || e.kind == EventKind::Pad;
+    }
+    // A script with pads has them ready from the start, and a bad mapping file stops it now.
+    if (pads) GamepadsStart();
 }

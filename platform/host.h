@@ -2,7 +2,7 @@
 // platform's tests. Programs never include this header: it is the inside of the machine.
 //
 // Sections: [Settings] [Start and end] [Clock and delivery] [Headless machine]
-//           [Window machine] [Video] [Mouse] [Console] [Files] [Text encoding]
+//           [Window machine] [Game pads] [Video] [Mouse] [Console] [Files] [Text encoding]
 #pragma once
 #include <cstdint>
 #include <string>
@@ -29,6 +29,7 @@ struct PlatformSettings {
     uint64_t memoryLimit;        // VW_MEMORY_LIMIT, 0 for none
     bool noFaultHandler;         // VW_NO_FAULT_HANDLER set
     int64_t failWritesAfter;     // VW_FAIL_WRITES_AFTER: bytes of file data before writes fail; -1 never
+    std::string padMapping;      // VW_PAD_MAPPING: the game pads' mapping file, empty for the default
 };
 
 // The settings, read from the environment on first use. Without MachineStart (test
@@ -87,7 +88,10 @@ uint64_t AllocatedBytes();
 constexpr uint32_t PitClockHz = 1193180;
 constexpr uint32_t ClocksPerTick = 4971;   // one tick of 1/240 s as the game's timer has it
 
-enum class EventKind : uint8_t { KeyboardByte, Mouse, Capture, Close };
+enum class EventKind : uint8_t { KeyboardByte, Mouse, Capture, Close, Pad };
+
+// What a script does with one of its virtual game pads.
+enum class PadAction : uint8_t { Plug, Unplug, Down, Up, Axis };
 
 // How a keyboard byte takes part in the typematic repeat of the keyboard.
 enum class Typematic : uint8_t {
@@ -106,6 +110,10 @@ struct MachineEvent {
     uint32_t repeatSerial; // Repeat: the repeat it belongs to
     uint16_t x, y, buttons;  // Mouse: driver coordinates (x on the 640 scale)
     std::string path;      // Capture
+    PadAction padAction;   // Pad: what happens to the script's pad number pad
+    uint8_t pad;           // Pad: 1..ScriptPads
+    uint8_t padPart;       // Pad Down/Up: the button (PadControl order); Axis: the axis (PadAxis order)
+    int32_t padValue;      // Pad Axis: sticks -32768..32767, triggers 0..32767
 };
 
 // The machine clock in PIT input clocks since the machine started.
@@ -186,6 +194,36 @@ void PointerToDriver(int px, int py, const FramePlacement& frame, uint16_t& x640
 // or up, as the window's events give it; and the window losing the focus.
 void WindowKeyEvent(int scancode, bool down, bool repeat, bool alt);
 void WindowFocusLost();
+
+//-----------------------------------------------------------------------------
+// [Game pads] -- SDL's game controllers as one more keyboard (gamepad.cpp; the mapping and
+// the keys held are in padkeys.h)
+//-----------------------------------------------------------------------------
+union SDL_Event;
+
+// Virtual pads a script can plug in, numbered 1..ScriptPads.
+constexpr int ScriptPads = 8;
+
+// Reads the mapping (LoadPadMapping, which ends the program on a bad file) and starts
+// SDL's game controller interface, once; the pads plugged in already then arrive. The
+// window machine takes every pad; the headless machine only a script's virtual pads, so
+// that its runs stay repeatable. Without the interface a line on standard error says so
+// and the program carries on without pads.
+void GamepadsStart();
+
+// Lets SDL look at the pads and turns what happened into keys, now.
+void GamepadsPoll();
+
+// One of SDL's events: controllers coming and going, buttons and axes. Others are ignored.
+void GamepadEvent(const SDL_Event& event);
+
+// A script's pad event: plugs in, unplugs or moves one of its virtual pads (SDL's virtual
+// joysticks, which reach the program through the same game controller interface as real
+// pads), then polls.
+void GamepadScriptAction(const MachineEvent& event);
+
+// Closes the pads and SDL's game controller interface.
+void GamepadsShutdown();
 
 //-----------------------------------------------------------------------------
 // [Video]

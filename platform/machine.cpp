@@ -277,6 +277,9 @@ void DeliverEvent(const MachineEvent& e) {
     case EventKind::Close:
         RequestClose();
         break;
+    case EventKind::Pad:
+        GamepadScriptAction(e);
+        break;
     }
 }
 }  // namespace
@@ -411,6 +414,7 @@ void MachineStart() {
 }
 
 void MachineShutdown() {
+    GamepadsShutdown();
     if (!HeadlessMachine()) WindowShutdown();
 }
 

@@ -166,6 +166,7 @@ bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error
         }
         s.failWritesAfter = int64_t(n);
     }
+    if (const char* v = getenv("VW_PAD_MAPPING"); v && *v) s.padMapping = v;
     return true;
 }
 

@@ -13,6 +13,9 @@
 // event or window event, or until a picture drawn since the last look may be shown, and
 // with nothing due at most 50 ms (signals are looked at in between).
 //
+// Game pads (gamepad.cpp) start with the window's video; their events come through the
+// same pump and are handed on to it.
+//
 // Sections: [State] [Clock] [Keyboard] [Pointer] [Presentation] [Window] [Safe points]
 #include <SDL.h>
 
@@ -29,6 +32,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/mouse.h"
+#include "platform/padkeys.h"
 #include "platform/video.h"
 
 //-----------------------------------------------------------------------------
@@ -231,6 +235,7 @@ void WindowKeyEvent(int scancode, bool down, bool repeat, bool alt) {
 
 void WindowFocusLost() {
     ReleaseAllKeys();
+    PadReleaseAll();
     if (pointerButtons != 0) {
         pointerButtons = 0;
         InjectMouseEvent(MouseDriverX(), MouseDriverY(), 0);
@@ -388,6 +393,7 @@ uint64_t PresentIfChanged() {
 namespace {
 void CloseWindow() {
     ReleaseAllKeys();
+    PadReleaseAll();
     if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
     if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -428,6 +434,7 @@ bool OpenWindow(std::string& error) {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
         if (!StartVideo(error)) return false;
         videoUp = true;
+        GamepadsStart();
     }
     // Three times the 4:3 picture, smaller when the desktop is small.
     int scale = 3;
@@ -525,6 +532,7 @@ void PumpEvents() {
             HandlePointer(event.button.x, event.button.y);
             break;
         default:
+            GamepadEvent(event);   // pads coming and going, buttons, sticks and triggers
             break;
         }
     }

@@ -81,6 +81,7 @@ std::vector<std::string> ExpectedFiles(const std::string& commandsDir) {
     files.push_back("share/doc/vektorwhirl/copyright");
     files.push_back("share/doc/vektorwhirl/changelog.gz");
     files.push_back("share/doc/vektorwhirl/README.md");
+    files.push_back("share/doc/vektorwhirl/gamepad.ini");
     return files;
 }
 

@@ -116,6 +116,14 @@ void ProgramMain() {
         SetInterruptVector(TimerInterrupt, biosTimer);
         ConsoleWrite(eventLog);
         ConsoleWriteLine("ticks " + std::to_string(timerCalls) + " at " + std::to_string(MachineTicks()));
+    } else if (command == "window-keys") {
+        // Mode 13h (a window on the window machine), the keyboard bytes logged until the
+        // user closes, then text mode.
+        SetInterruptVector(KeyboardInterrupt, LoggingKeyboard);
+        SetVideoMode(0x13);
+        while (!CloseRequested()) WaitForInterrupt();
+        SetVideoMode(3);
+        ConsoleWrite(eventLog);
     } else if (command == "hang") {
         for (;;) WaitForInterrupt();
     } else if (command == "frames") {

@@ -2,6 +2,7 @@
 // and a real window on a virtual X display where Xvfb is installed.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,31 +33,36 @@ std::string FindOnPath(const char* program) {
     return {};
 }
 
-// A virtual X display for the length of a test.
+// A virtual X display for the length of a test. The server picks a free display number
+// itself and tells it on a pipe (-displayfd), so tests running at once never share one.
 struct VirtualDisplay {
     explicit VirtualDisplay(const std::string& xvfb) {
-        for (int number = 99; number < 140 && pid <= 0; ++number) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
-            const std::string display = ":" + std::to_string(number);
-            pid = fork();
-            if (pid == 0) {
-                freopen("/dev/null", "w", stdout);
-                freopen("/dev/null", "w", stderr);
-                execl(xvfb.c_str(), xvfb.c_str(), display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                      "tcp", static_cast<char*>(nullptr));
-                _exit(127);
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(ends[0]);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(ends[1]);
+            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        std::string number;
+        pollfd reader{ends[0], POLLIN, 0};
+        while (pid > 0 && poll(&reader, 1, 5000) > 0) {   // up to 5 s for the server to listen
+            char c = 0;
+            if (read(ends[0], &c, 1) != 1) break;
+            if (c == '\n') {
+                if (!number.empty()) name = ":" + number;
+                break;
             }
-            for (int wait = 0; wait < 100; ++wait) {   // up to 5 s for the server to listen
-                if (access(socket.c_str(), F_OK) == 0) {
-                    name = display;
-                    return;
-                }
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            number += c;
+        }
+        close(ends[0]);
+        if (name.empty() && pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
             pid = -1;
@@ -248,4 +254,28 @@ TEST(WindowPlacement, PointerInDriverCoordinatesClampedToTheFrame) {
         EXPECT_EQ(x, c.x640);
         EXPECT_EQ(y, c.y);
     }
+}
+
+//-----------------------------------------------------------------------------
+// Game pads on the window machine
+//-----------------------------------------------------------------------------
+TEST(WindowPads, AVirtualPadTypesIntoTheWindow) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ScratchDir dir;
+    WriteFile(dir.File("script.txt"),
+              "10 pad 1 plug\n60 pad 1 down A\n70 pad 1 up A\n80 pad 1 axis LeftX -30000\n90 pad 1 axis LeftX 0\n"
+              "100 pad 1 down Start\n110 pad 1 unplug\n120 close\n");
+    ProbeRun run{{"window-keys"},
+                 {"VW_MACHINE=window", "DISPLAY=" + display.name, "VW_SCRIPT=" + dir.File("script.txt"),
+                  "XDG_CONFIG_HOME=" + dir.path, "ASAN_OPTIONS=detect_leaks=0"}};
+    const ProbeResult r = RunProbe(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // On the real clock: the ticks vary a little, the bytes do not.
+    std::string bytes;
+    for (size_t at = r.out.find(" key "); at != std::string::npos; at = r.out.find(" key ", at + 1))
+        bytes += r.out.substr(at + 5, 2) + " ";
+    EXPECT_EQ(bytes, "39 b9 4b cb 01 81 ") << r.out;
 }
