@@ -3,7 +3,11 @@
 //
 // Time moves only at the program's waits and frame copies: WaitForInterrupt moves the
 // clock to the next thing due (a timer tick, a script event) but never past the next tick
-// boundary; ShowFrame costs VW_FRAME_TICKS ticks. A tick is 4971 PIT clocks (1/240 s).
+// boundary; ShowFrame costs VW_FRAME_TICKS ticks (one number, a list taken in turn, or a
+// range each frame draws from). A tick is 4971 PIT clocks (1/240 s). A script with frame
+// lines (a record) decides instead: each frame copy ends at the tick of the next frame
+// line, and a program that wants more frames, or waits where the record shows one, no
+// longer matches it.
 //
 // Script (VW_SCRIPT): one event per line, "TICK EVENT ARGS...", blank lines and lines
 // starting with '#' ignored:
@@ -13,6 +17,7 @@
 //   mouse X Y BUTTONS            pointer at screen pixel X 0..319, Y 0..199; buttons 1 2 4
 //   capture FILE                 PNG of the screen in mode 13h, the text screen otherwise
 //   close                        the user asks the program to end
+//   frame                        a record's frame copy ends here
 //
 // Sections: [Clock] [Tick limit] [Script]
 #include <algorithm>
@@ -33,6 +38,8 @@ namespace {
 uint64_t virtualClock;   // PIT clocks since the machine started
 bool limitReached;       // the tick limit asked the program to close
 bool limitEnforced;      // and then ended it
+size_t frameCostTurn;    // VW_FRAME_TICKS list: the entry the next frame takes
+uint32_t frameCostDraw;  // VW_FRAME_TICKS range: the generator's state (0 before the first draw)
 
 void CheckTickLimit();
 }  // namespace
@@ -45,6 +52,8 @@ void HeadlessSetClock(uint64_t clock) {
     virtualClock = clock;
     limitReached = false;
     limitEnforced = false;
+    frameCostTurn = 0;
+    frameCostDraw = 0;
 }
 
 void HeadlessAdvanceTo(uint64_t target) {
@@ -64,6 +73,7 @@ void HeadlessAdvanceTo(uint64_t target) {
 void HeadlessWait() {
     if (DeliveryRunning()) return;   // a handler never waits for another interrupt
     if (DeliverDue(virtualClock) > 0) return;
+    ReplayCheckWait(virtualClock);
     uint64_t next = NextDueAfter(virtualClock);
     const uint64_t boundary = (virtualClock / ClocksPerTick + 1) * ClocksPerTick;
     if (boundary < next) next = boundary;
@@ -72,9 +82,35 @@ void HeadlessWait() {
     DeliverDue(virtualClock);
 }
 
+uint32_t NextFrameCost() {
+    const PlatformSettings& s = Settings();
+    if (!s.frameTicksList.empty()) {
+        const uint32_t cost = s.frameTicksList[frameCostTurn % s.frameTicksList.size()];
+        ++frameCostTurn;
+        return cost;
+    }
+    if (s.frameTicksRange) {
+        // xorshift32 from the seed: the same costs on every run with the same setting.
+        if (frameCostDraw == 0) frameCostDraw = s.frameTicksSeed == 0 ? 0x9E3779B9u : s.frameTicksSeed;
+        frameCostDraw ^= frameCostDraw << 13;
+        frameCostDraw ^= frameCostDraw >> 17;
+        frameCostDraw ^= frameCostDraw << 5;
+        return s.frameTicksMin + frameCostDraw % (s.frameTicksMax - s.frameTicksMin + 1);
+    }
+    return s.frameTicks;
+}
+
 void HeadlessShowFrame() {
     if (DeliveryRunning()) return;
-    HeadlessAdvanceTo(virtualClock + uint64_t(Settings().frameTicks) * ClocksPerTick);
+    if (!Replaying()) {
+        HeadlessAdvanceTo(virtualClock + uint64_t(NextFrameCost()) * ClocksPerTick);
+        return;
+    }
+    // The clock moves only here and at waits, which stop at a due frame: it is never past.
+    const uint64_t due = ReplayFrameDue();
+    if (due > virtualClock) HeadlessAdvanceTo(due);
+    else DeliverDue(virtualClock);
+    ReplayFrameTaken();
 }
 
 //-----------------------------------------------------------------------------
@@ -213,14 +249,14 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             e.kind = EventKind::Capture;
             e.path = w[2];
             made.push_back(e);
-        } else if (event == "close") {
-            if (!arguments(0)) return fail("close takes no arguments");
+        } else if (event == "close" || event == "frame") {
+            if (!arguments(0)) return fail(event + " takes no arguments");
             MachineEvent e{};
             e.due = due;
-            e.kind = EventKind::Close;
+            e.kind = event == "close" ? EventKind::Close : EventKind::Frame;
             made.push_back(e);
         } else {
-            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, capture, close)");
+            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, capture, close, frame)");
         }
         lines.emplace_back(tick, std::move(made));
     }

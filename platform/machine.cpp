@@ -13,6 +13,8 @@
 //           [Safe points] [Time of day] [Start and end]
 #include "platform/machine.h"
 
+#include <time.h>
+
 #include <cassert>
 #include <cstring>
 #include <ctime>
@@ -50,6 +52,9 @@ uint32_t repeatSerial;              // number of the current repeat; older Repea
 bool closeRequested;                // close button, tick limit or script "close"
 bool machineStarted;                // MachineStart ran (programs) or a lazy start (tests)
 uint32_t startHundredths;           // the time of day at clock 0, hundredths since midnight
+uint64_t lastDeliveryClock;         // the clock of the last DeliverDue call
+uint64_t programClock;              // window machine: the time the program has seen pass
+bool signalCloseSeen;               // a SIGINT/SIGTERM close has been passed on as a close
 
 constexpr uint32_t TicksPerDay = 0x1800B0;   // BIOS ticks from midnight to midnight
 
@@ -176,8 +181,9 @@ bool DeliveryRunning() {
 }
 
 void SetTimerDivisor(uint16_t divisor) {
-    // The count restarts with the new divisor: the next tick is one full period away.
-    programmedAt = MachineClock();
+    // The count restarts with the new divisor: the next tick is one full period away,
+    // counted from the time the program has seen.
+    programmedAt = ProgramClock();
     ticksDelivered = 0;
     timerDivisor = divisor == 0 ? 65536u : divisor;
     ++programmings;
@@ -240,6 +246,7 @@ void DeliverEvent(const MachineEvent& e) {
     switch (e.kind) {
     case EventKind::KeyboardByte:
         if (e.typematic == Typematic::Repeat && e.repeatSerial != repeatSerial) break;
+        RecordKeyboardByte(e.due, e.byte);
         if (e.typematic == Typematic::Press || (e.typematic == Typematic::Repeat && e.byte != 0xE0)) {
             // Only the key pressed last repeats, as on a PC keyboard.
             const uint32_t delay = e.typematic == Typematic::Press ? TypematicDelayTicks : TypematicRepeatTicks;
@@ -267,9 +274,11 @@ void DeliverEvent(const MachineEvent& e) {
         GetInterruptVector(KeyboardInterrupt)();
         break;
     case EventKind::Mouse:
+        RecordMouse(e.due, e.x, e.y, e.buttons);
         MouseDeliver(e.x, e.y, e.buttons);
         break;
     case EventKind::Capture: {
+        RecordCapture(e.due, e.path);
         std::string error;
         if (!CaptureScreen(e.path, error)) PlatformMessage("capture " + e.path + ": " + error);
         break;
@@ -277,11 +286,23 @@ void DeliverEvent(const MachineEvent& e) {
     case EventKind::Close:
         RequestClose();
         break;
+    case EventKind::Frame:
+        break;   // taken by the frame copy of a replay, never delivered
     }
+}
+
+// A Ctrl+C or SIGTERM becomes a close of the machine where it is first seen, so that a
+// record holds it.
+void PassOnSignalClose() {
+    if (signalCloseSeen || !SignalCloseRequested()) return;
+    signalCloseSeen = true;
+    RequestClose();
 }
 }  // namespace
 
 int DeliverDue(uint64_t now) {
+    lastDeliveryClock = now;
+    PassOnSignalClose();
     if (disabledCount > 0 || delivering) return 0;
     PrepareVectors();
     delivering = true;
@@ -294,6 +315,7 @@ int DeliverDue(uint64_t now) {
             ++delivered;
             GetInterruptVector(TimerInterrupt)();
         } else if (eventDue <= now) {
+            if (events.front().kind == EventKind::Frame) break;   // the frame copy takes it
             const MachineEvent e = events.front();
             events.pop_front();
             ++delivered;
@@ -303,15 +325,49 @@ int DeliverDue(uint64_t now) {
         }
     }
     delivering = false;
+    RecordDeliveryEnd();
     return delivered;
 }
 
+uint64_t LastDeliveryClock() {
+    return lastDeliveryClock;
+}
+
+bool FirstFrameMarker(uint64_t& due) {
+    for (const MachineEvent& e : events) {
+        if (e.kind == EventKind::Frame) {
+            due = e.due;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RemoveFirstFrameMarker() {
+    for (auto at = events.begin(); at != events.end(); ++at) {
+        if (at->kind == EventKind::Frame) {
+            events.erase(at);
+            return;
+        }
+    }
+}
+
+void TakeDueClose() {
+    if (events.empty() || events.front().kind != EventKind::Close) return;
+    if (events.front().due > MachineClock()) return;
+    events.pop_front();
+    RequestClose();
+}
+
 void RequestClose() {
+    if (!closeRequested) RecordClose(MachineClock());
     closeRequested = true;
 }
 
 bool CloseRequested() {
-    return closeRequested || SignalCloseRequested();
+    PassOnSignalClose();
+    if (!closeRequested && Replaying()) TakeDueClose();
+    return closeRequested;
 }
 
 void InjectKeyboardBytes(const uint8_t* bytes, int count) {
@@ -357,6 +413,15 @@ uint64_t MachineTicks() {
     return MachineClock() / ClocksPerTick;
 }
 
+uint64_t ProgramClock() {
+    LazyStart();
+    return HeadlessMachine() ? HeadlessClock() : programClock;
+}
+
+void NoteProgramTimeMoved() {
+    programClock = lastDeliveryClock - lastDeliveryClock % ClocksPerTick;
+}
+
 void ServiceInterrupts() {
     LazyStart();
     if (HeadlessMachine()) {
@@ -372,6 +437,7 @@ void WaitForInterrupt() {
         HeadlessWait();
     } else {
         WindowWait();
+        NoteProgramTimeMoved();
     }
 }
 
@@ -380,7 +446,7 @@ void WaitForInterrupt() {
 //-----------------------------------------------------------------------------
 TimeOfDay GetTimeOfDay() {
     LazyStart();
-    const uint64_t elapsed = MachineClock() * 100 / PitClockHz;
+    const uint64_t elapsed = ProgramClock() * 100 / PitClockHz;
     const uint32_t t = uint32_t((startHundredths + elapsed) % (24ull * 60 * 60 * 100));
     TimeOfDay time{};
     time.hundredths = uint8_t(t % 100);
@@ -399,18 +465,27 @@ void MachineStart() {
     const PlatformSettings& s = Settings();
     startHundredths = s.startHundredths;
     if (!s.timeSet && s.machine == MachineKind::Window) {
-        const time_t now = time(nullptr);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
         tm local{};
-        localtime_r(&now, &local);
-        startHundredths = uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
+        localtime_r(&now.tv_sec, &local);
+        startHundredths = uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
+                                   now.tv_nsec / 10'000'000);
+    }
+    if (!s.scriptPath.empty()) {
+        LoadScriptFile(s.scriptPath);
+        uint64_t due = 0;
+        SetReplaying(FirstFrameMarker(due));
+        ReplayStart(s.scriptPath, startHundredths);
     }
     PrepareVectors();
     PrepareBiosData();
-    if (!s.scriptPath.empty()) LoadScriptFile(s.scriptPath);
+    if (!s.recordPath.empty()) RecordStart(startHundredths);
     MachineClock();   // the real clock counts from here
 }
 
 void MachineShutdown() {
+    RecordFinish();
     if (!HeadlessMachine()) WindowShutdown();
 }
 
@@ -434,6 +509,10 @@ void MachineResetForTests() {
     repeatingPrefix = 0;
     ++repeatSerial;
     closeRequested = false;
+    signalCloseSeen = false;
+    lastDeliveryClock = 0;
+    programClock = 0;
+    SetReplaying(false);
     startHundredths = Settings().startHundredths;
     PrepareBiosData();
 }

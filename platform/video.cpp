@@ -163,11 +163,14 @@ void ComposeFrame(uint8_t* frame) {
 }
 
 void ShowFrame() {
+    if (DeliveryRunning()) return;   // never from inside a handler
     if (HeadlessMachine()) {
         HeadlessShowFrame();
     } else {
         WindowShowFrame();
+        NoteProgramTimeMoved();
     }
+    RecordFrame(LastDeliveryClock());
 }
 
 void VideoResetForTests() {

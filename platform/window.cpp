@@ -12,6 +12,9 @@
 // ShowFrame always presents. WaitForInterrupt sleeps until the next timer tick, queued
 // event or window event.
 //
+// A record given as VW_SCRIPT plays at real speed: each frame copy ends no sooner than the
+// tick its record gives, and the user's keys and pointer are not passed on meanwhile.
+//
 // Sections: [State] [Clock] [Keyboard] [Pointer] [Presentation] [Window] [Safe points]
 #include <SDL.h>
 
@@ -177,6 +180,7 @@ void ToggleFullscreen() {
 
 void HandleKey(SDL_Scancode sc, bool down, bool repeat, bool alt) {
     if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+    const bool replayed = Replaying();   // a replay's keys come from its record
     // Alt+Enter and Alt+keypad Enter belong to the window, not to the program.
     if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && alt) {
         if (!repeat) ToggleFullscreen();
@@ -187,6 +191,7 @@ void HandleKey(SDL_Scancode sc, bool down, bool repeat, bool alt) {
         swallowedUp[sc] = false;
         return;
     }
+    if (replayed) return;
     if (sc == SDL_SCANCODE_PAUSE) {
         if (down && !repeat) SendBytes(PauseBytes, int(sizeof PauseBytes));
         return;
@@ -270,7 +275,7 @@ void PointerToDriver(int px, int py, const FramePlacement& frame, uint16_t& x640
 
 namespace {
 void HandlePointer(int windowX, int windowY) {
-    if (window == nullptr || renderer == nullptr) return;
+    if (window == nullptr || renderer == nullptr || Replaying()) return;
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
@@ -538,6 +543,18 @@ void WindowShowFrame() {
     }
     PumpEvents();
     DeliverDue(WindowClock());
+    if (Replaying()) {
+        // The frame ends at its recorded tick; a slower machine only falls behind.
+        const uint64_t due = ReplayFrameDue();
+        for (uint64_t now = WindowClock(); now < due && !CloseRequested(); now = WindowClock()) {
+            const uint64_t ms = (due - now) * 1000 / PitClockHz;
+            SDL_WaitEventTimeout(nullptr, int(ms < 1 ? 1 : ms > 16 ? 16 : ms));
+            PumpEvents();
+            DeliverDue(WindowClock());
+        }
+        DeliverDue(WindowClock());
+        ReplayFrameTaken();
+    }
 }
 
 void WindowWait() {
@@ -547,6 +564,7 @@ void WindowWait() {
         PresentIfChanged();
         return;
     }
+    ReplayCheckWait(WindowClock());
     PresentIfChanged();
     const uint64_t now = WindowClock();
     const uint64_t next = NextDueAfter(now);
