@@ -140,11 +140,10 @@ int InterruptsDisabledCount();
 // The clock of the last DeliverDue call: what the program has been given up to.
 uint64_t LastDeliveryClock();
 
-// The time the program sees in the time of day and the timer's programming. The headless
-// clock; on the window machine the clock of the last delivery of a wait or a frame copy,
-// on its tick boundary (so a replay, whose clock moves only there, sees the same).
+// The time the program sees in the time of day and the timer's programming: the headless
+// clock, or on the window machine the clock of the last delivery (which moves as the
+// headless clock does, at waits and frame copies; so a replay sees the same).
 uint64_t ProgramClock();
-void NoteProgramTimeMoved();   // the window machine's waits and frame copies call this
 
 // The first frame marker still queued: false when none is.
 bool FirstFrameMarker(uint64_t& due);

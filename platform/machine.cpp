@@ -53,7 +53,6 @@ bool closeRequested;                // close button, tick limit or script "close
 bool machineStarted;                // MachineStart ran (programs) or a lazy start (tests)
 uint32_t startHundredths;           // the time of day at clock 0, hundredths since midnight
 uint64_t lastDeliveryClock;         // the clock of the last DeliverDue call
-uint64_t programClock;              // window machine: the time the program has seen pass
 bool signalCloseSeen;               // a SIGINT/SIGTERM close has been passed on as a close
 
 constexpr uint32_t TicksPerDay = 0x1800B0;   // BIOS ticks from midnight to midnight
@@ -301,7 +300,7 @@ void PassOnSignalClose() {
 }  // namespace
 
 int DeliverDue(uint64_t now) {
-    lastDeliveryClock = now;
+    if (now > lastDeliveryClock) lastDeliveryClock = now;
     PassOnSignalClose();
     if (disabledCount > 0 || delivering) return 0;
     PrepareVectors();
@@ -354,7 +353,7 @@ void RemoveFirstFrameMarker() {
 
 void TakeDueClose() {
     if (events.empty() || events.front().kind != EventKind::Close) return;
-    if (events.front().due > MachineClock()) return;
+    if (events.front().due > ProgramClock()) return;
     events.pop_front();
     RequestClose();
 }
@@ -370,8 +369,18 @@ bool CloseRequested() {
     return closeRequested;
 }
 
-void InjectKeyboardBytes(const uint8_t* bytes, int count) {
+namespace {
+// When an input arriving now falls due: at once on the headless machine; on the window
+// machine at the next tick boundary, where its program time moves.
+uint64_t InputDue() {
     const uint64_t now = MachineClock();
+    if (HeadlessMachine()) return now;
+    return (now + ClocksPerTick - 1) / ClocksPerTick * ClocksPerTick;
+}
+}  // namespace
+
+void InjectKeyboardBytes(const uint8_t* bytes, int count) {
+    const uint64_t now = InputDue();
     for (int i = 0; i < count; ++i) {
         MachineEvent e{};
         e.due = now;
@@ -383,7 +392,7 @@ void InjectKeyboardBytes(const uint8_t* bytes, int count) {
 
 void InjectMouseEvent(uint16_t x640, uint16_t y, uint16_t buttons) {
     MachineEvent e{};
-    e.due = MachineClock();
+    e.due = InputDue();
     e.kind = EventKind::Mouse;
     e.x = x640;
     e.y = y;
@@ -415,11 +424,7 @@ uint64_t MachineTicks() {
 
 uint64_t ProgramClock() {
     LazyStart();
-    return HeadlessMachine() ? HeadlessClock() : programClock;
-}
-
-void NoteProgramTimeMoved() {
-    programClock = lastDeliveryClock - lastDeliveryClock % ClocksPerTick;
+    return HeadlessMachine() ? HeadlessClock() : lastDeliveryClock;
 }
 
 void ServiceInterrupts() {
@@ -437,7 +442,6 @@ void WaitForInterrupt() {
         HeadlessWait();
     } else {
         WindowWait();
-        NoteProgramTimeMoved();
     }
 }
 
@@ -511,7 +515,6 @@ void MachineResetForTests() {
     closeRequested = false;
     signalCloseSeen = false;
     lastDeliveryClock = 0;
-    programClock = 0;
     SetReplaying(false);
     startHundredths = Settings().startHundredths;
     PrepareBiosData();

@@ -168,7 +168,6 @@ void ShowFrame() {
         HeadlessShowFrame();
     } else {
         WindowShowFrame();
-        NoteProgramTimeMoved();
     }
     RecordFrame(LastDeliveryClock());
 }

@@ -7,10 +7,13 @@
 // nearest-neighbour (nearest). Presents wait for the display's vertical blank.
 //
 // Safe points pump the window system's events (keys become scan code set 1 bytes, the
-// pointer becomes mouse driver reports), deliver what is due and present a new picture
-// when video memory, the DAC or the mouse cursor changed (checked at most every 16 ms);
-// ShowFrame always presents. WaitForInterrupt sleeps until the next timer tick, queued
-// event or window event.
+// pointer becomes mouse driver reports, due at the next tick boundary) and present a new
+// picture when video memory, the DAC or the mouse cursor changed (checked at most every
+// 16 ms); ShowFrame always presents. Time moves for the program as on the headless
+// machine, only on tick boundaries and timer ticks, so a record replays alike: a frame
+// copy delivers what is due up to the tick boundary it ends in; WaitForInterrupt moves
+// on to the next timer tick or queued event but never past the next tick boundary,
+// sleeping until the real clock gets there; other safe points deliver nothing new.
 //
 // A record given as VW_SCRIPT plays at real speed: each frame copy ends no sooner than the
 // tick its record gives, and the user's keys and pointer are not passed on meanwhile.
@@ -529,58 +532,73 @@ void PumpEvents() {
 }  // namespace
 
 void WindowSafePoint() {
+    // Time moves for the program only at its waits and frame copies, as on the headless
+    // machine: a file or console call delivers nothing that has come since.
     PumpEvents();
-    DeliverDue(WindowClock());
+    DeliverDue(LastDeliveryClock());
     PresentIfChanged();
 }
 
+namespace {
+// Sleeps until the machine clock reaches target, keeping the window alive; a close of
+// the window ends a long sleep early when closable.
+void SleepUntil(uint64_t target, bool closable) {
+    for (uint64_t now = WindowClock(); now < target; now = WindowClock()) {
+        if (closable && CloseRequested()) return;
+        const uint64_t ns = uint64_t((unsigned __int128)(target - now) * 1000000000u / PitClockHz) + 1;
+        const uint64_t step = std::min<uint64_t>(ns, 16'000'000);   // the signals at least this often
+        if (window != nullptr) {
+            SDL_WaitEventTimeout(nullptr, int((step + 999999) / 1000000));
+            PumpEvents();
+            PresentIfChanged();
+        } else {
+            timespec pause{0, long(step)};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
+// The tick boundary at or before the clock, never before what was delivered last.
+uint64_t DeliveryStop(uint64_t clock) {
+    return std::max(LastDeliveryClock(), clock - clock % ClocksPerTick);
+}
+}  // namespace
+
 void WindowShowFrame() {
     PumpEvents();
-    DeliverDue(WindowClock());
     if (window != nullptr) {
         Present();
         lastCheckNs = NowNs();
     }
     PumpEvents();
-    DeliverDue(WindowClock());
-    if (Replaying()) {
-        // The frame ends at its recorded tick; a slower machine only falls behind.
-        const uint64_t due = ReplayFrameDue();
-        for (uint64_t now = WindowClock(); now < due && !CloseRequested(); now = WindowClock()) {
-            const uint64_t ms = (due - now) * 1000 / PitClockHz;
-            SDL_WaitEventTimeout(nullptr, int(ms < 1 ? 1 : ms > 16 ? 16 : ms));
-            PumpEvents();
-            DeliverDue(WindowClock());
-        }
-        DeliverDue(WindowClock());
-        ReplayFrameTaken();
+    if (!Replaying()) {
+        DeliverDue(DeliveryStop(WindowClock()));
+        return;
     }
+    // The frame ends at its recorded tick; a slower machine only falls behind.
+    const uint64_t due = std::max(LastDeliveryClock(), ReplayFrameDue());
+    SleepUntil(due, true);
+    DeliverDue(due);
+    ReplayFrameTaken();
 }
 
 void WindowWait() {
     if (DeliveryRunning()) return;   // a handler never waits for another interrupt
     PumpEvents();
-    if (DeliverDue(WindowClock()) > 0) {
+    const uint64_t at = LastDeliveryClock();
+    if (DeliverDue(at) > 0) {
         PresentIfChanged();
         return;
     }
-    ReplayCheckWait(WindowClock());
+    ReplayCheckWait(at);
     PresentIfChanged();
-    const uint64_t now = WindowClock();
-    const uint64_t next = NextDueAfter(now);
-    uint64_t waitNs = 16'000'000;   // look at the window and the signals at least this often
-    if (next != UINT64_MAX) {
-        const uint64_t dueNs = uint64_t((unsigned __int128)(next - now) * 1000000000u / PitClockHz) + 1;
-        if (dueNs < waitNs) waitNs = dueNs;
-    }
-    if (window != nullptr) {
-        const int ms = int((waitNs + 999999) / 1000000);
-        SDL_WaitEventTimeout(nullptr, ms < 1 ? 1 : ms);
-    } else {
-        timespec pause{0, long(waitNs)};
-        nanosleep(&pause, nullptr);
-    }
+    // As on the headless machine: on to the next thing due, never past the next tick.
+    // Behind the real clock that takes no sleep, so the program catches up a tick a wait.
+    uint64_t next = NextDueAfter(at);
+    const uint64_t boundary = (at / ClocksPerTick + 1) * ClocksPerTick;
+    if (boundary < next) next = boundary;
+    SleepUntil(next, false);
     PumpEvents();
-    DeliverDue(WindowClock());
+    DeliverDue(next);
     PresentIfChanged();
 }
