@@ -156,6 +156,9 @@ void TakeDueClose();
 // Sets CloseRequested.
 void RequestClose();
 
+// The window's close button: a close event, due where input falls due.
+void InjectCloseEvent();
+
 // Back to the state at start: vectors, divisor, counters, queue, BIOS data. For tests.
 void MachineResetForTests();
 

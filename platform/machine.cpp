@@ -283,7 +283,8 @@ void DeliverEvent(const MachineEvent& e) {
         break;
     }
     case EventKind::Close:
-        RequestClose();
+        if (!closeRequested) RecordClose(e.due);
+        closeRequested = true;
         break;
     case EventKind::Frame:
         break;   // taken by the frame copy of a replay, never delivered
@@ -358,17 +359,6 @@ void TakeDueClose() {
     RequestClose();
 }
 
-void RequestClose() {
-    if (!closeRequested) RecordClose(MachineClock());
-    closeRequested = true;
-}
-
-bool CloseRequested() {
-    PassOnSignalClose();
-    if (!closeRequested && Replaying()) TakeDueClose();
-    return closeRequested;
-}
-
 namespace {
 // When an input arriving now falls due: at once on the headless machine; on the window
 // machine at the next tick boundary, where its program time moves.
@@ -378,6 +368,24 @@ uint64_t InputDue() {
     return (now + ClocksPerTick - 1) / ClocksPerTick * ClocksPerTick;
 }
 }  // namespace
+
+void RequestClose() {
+    if (!closeRequested) RecordClose(ProgramClock());
+    closeRequested = true;
+}
+
+void InjectCloseEvent() {
+    MachineEvent e{};
+    e.due = InputDue();
+    e.kind = EventKind::Close;
+    QueueEvent(e);
+}
+
+bool CloseRequested() {
+    PassOnSignalClose();
+    if (!closeRequested && Replaying()) TakeDueClose();
+    return closeRequested;
+}
 
 void InjectKeyboardBytes(const uint8_t* bytes, int count) {
     const uint64_t now = InputDue();

@@ -500,10 +500,10 @@ void PumpEvents() {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            RequestClose();
+            InjectCloseEvent();
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) InjectCloseEvent();
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) WindowFocusLost();
             presentNeeded = true;
             break;
