@@ -7,7 +7,13 @@
 // programming; keyboard bytes, mouse reports and script actions are queued with the clock
 // at which they fall due. At a safe point everything due is delivered in time order (a
 // timer tick before an event due at the same clock), one handler call per tick and per
-// byte, never nested, and nothing while interrupts are disabled.
+// byte, never nested, and nothing while interrupts are disabled. A replay's frame marker
+// stops delivery until the frame copy it stands for takes it.
+//
+// Program time: the machine clock as far as delivery has gone (LastDeliveryClock). It
+// moves only at waits and frame copies, on both machines; the timer's programming and
+// the time of day count from it, and the window machine's inputs fall due on tick
+// boundaries, so a run recorded anywhere replays on the headless machine alike.
 //
 // Sections: [State] [BIOS handlers] [Vectors and ports] [Queue and delivery]
 //           [Safe points] [Time of day] [Start and end]
