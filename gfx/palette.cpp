@@ -22,21 +22,28 @@ void SetPalette(uint8_t first, uint16_t count, const uint8_t* colours) {
 
 // Takes the file's whole records, at most 256 of them: a longer file gives its first 256
 // records and a trailing part of a record is ignored. Entries not read keep their values.
-void LoadPalette(const char* fileName, uint8_t* buffer) {
+bool ReadPaletteFile(const char* fileName, uint8_t* buffer) {
     DosFile* file = DosOpen(fileName);
-    if (file == nullptr) {
-        DosClearError();
-        return;
-    }
+    if (file == nullptr) return false;
     uint8_t records[PaletteBytes];
     uint32_t got = 0;
+    bool whole = true;
     while (got < uint32_t(PaletteBytes)) {
+        DosClearError();
         const uint32_t n = DosRead(file, records + got, uint32_t(PaletteBytes) - got);
-        if (n == 0) break;   // end of file, or a read error: keep what came whole
+        if (n == 0) {   // end of file, or a read error: keep what came whole
+            whole = DosError() == 0;
+            break;
+        }
         got += n;
     }
     DosClose(file);
     std::memcpy(buffer, records, got / RecordBytes * RecordBytes);
+    return whole;
+}
+
+void LoadPalette(const char* fileName, uint8_t* buffer) {
+    ReadPaletteFile(fileName, buffer);
     DosClearError();
 }
 

@@ -13,7 +13,8 @@
 // machine, only on tick boundaries and timer ticks, so a record replays alike: a frame
 // copy delivers what is due up to the tick boundary it ends in; WaitForInterrupt moves
 // on to the next timer tick or queued event but never past the next tick boundary,
-// sleeping until the real clock gets there; other safe points deliver nothing new.
+// sleeping until the real clock gets there (a picture drawn meanwhile is presented as
+// soon as that is allowed); other safe points deliver nothing new.
 //
 // A record given as VW_SCRIPT plays at real speed: each frame copy ends no sooner than the
 // tick its record gives, and the user's keys and pointer are not passed on meanwhile.
@@ -67,6 +68,7 @@ std::chrono::steady_clock::time_point clockStart;   // the machine clock's zero
 bool clockStarted;                   // clockStart is set
 
 constexpr uint64_t CheckIntervalNs = 16'000'000;   // looks for changes at most this often
+constexpr uint64_t IdleWaitNs = 50'000'000;        // a wait with nothing due looks at the signals this often
 
 uint64_t NowNs() {
     if (!clockStarted) {
@@ -368,17 +370,23 @@ void Present() {
     presentNeeded = false;
 }
 
-// Presents when the picture changed; looks at most every CheckIntervalNs.
-void PresentIfChanged() {
-    if (window == nullptr) return;
+// Video memory, the DAC or the cursor differ from the picture last presented.
+bool PictureChanged() {
+    if (TakeDacChanged()) presentNeeded = true;
+    return presentNeeded || presentedCursor[0] != MouseDriverX() || presentedCursor[1] != MouseDriverY() ||
+           presentedCursor[2] != uint16_t(MouseDriverCursorCounter()) ||
+           memcmp(presentedVideo, VideoMemory(), ScreenBytes) != 0;
+}
+
+// Presents when the picture changed, at most every CheckIntervalNs. Returns the
+// nanoseconds until a changed picture that had to wait may be presented, else 0.
+uint64_t PresentIfChanged() {
+    if (window == nullptr) return 0;
     const uint64_t now = NowNs();
-    if (now - lastCheckNs < CheckIntervalNs) return;
+    if (now - lastCheckNs < CheckIntervalNs) return PictureChanged() ? lastCheckNs + CheckIntervalNs - now : 0;
     lastCheckNs = now;
-    bool changed = presentNeeded || TakeDacChanged();
-    changed = changed || presentedCursor[0] != MouseDriverX() || presentedCursor[1] != MouseDriverY() ||
-              presentedCursor[2] != uint16_t(MouseDriverCursorCounter());
-    changed = changed || memcmp(presentedVideo, VideoMemory(), ScreenBytes) != 0;
-    if (changed) Present();
+    if (PictureChanged()) Present();
+    return 0;
 }
 }  // namespace
 
@@ -546,7 +554,7 @@ void SleepUntil(uint64_t target, bool closable) {
     for (uint64_t now = WindowClock(); now < target; now = WindowClock()) {
         if (closable && CloseRequested()) return;
         const uint64_t ns = uint64_t((unsigned __int128)(target - now) * 1000000000u / PitClockHz) + 1;
-        const uint64_t step = std::min<uint64_t>(ns, 16'000'000);   // the signals at least this often
+        const uint64_t step = std::min<uint64_t>(ns, IdleWaitNs);   // the signals at least this often
         if (window != nullptr) {
             SDL_WaitEventTimeout(nullptr, int((step + 999999) / 1000000));
             PumpEvents();
