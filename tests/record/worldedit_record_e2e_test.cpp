@@ -1,14 +1,18 @@
 // tests/record/worldedit_record_e2e_test.cpp -- an editing session of the real worldedit
 // recorded (VW_RECORD) and replayed (VW_SCRIPT) from the same files: the same saved
-// level, palette and tile sheet, byte for byte, and the same pictures.
+// level, palette and tile sheet, byte for byte, and the same pictures; once scripted on
+// the headless machine, once with the mouse moved from outside a window on a virtual
+// display (xdotool).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 struct Point {
@@ -103,6 +107,65 @@ TEST(WorldeditRecord, ReplayedSessionSavesTheSameLevel) {
     EXPECT_EQ(replay.errors, "");
     EXPECT_EQ(replay.output, original.output);
     for (const char* name : {"T.LEV", "T.PAL", "T.TIL", "painted.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFile(replayed + "/" + name), ReadFile(recorded + "/" + name));
+    }
+    RemoveTree(recorded);
+    RemoveTree(replayed);
+}
+
+TEST(WorldeditRecord, WindowSessionReplayedHeadlessSavesTheSameLevel) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    const std::string xdotool = FindOnPath("xdotool");
+    if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    VirtualDisplay display(xvfb, 200);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string recorded = MakeTempDir("editwin");
+    WriteWorld(recorded);
+    const std::string blank = ReadFile(recorded + "/T.LEV");
+    ProgramRun original;
+    std::thread editor([&] {
+        original = RunProgram(WORLDEDIT_PATH, {}, recorded,
+                              {{"VW_MACHINE", "window"}, {"DISPLAY", display.name}, {"VW_RECORD", "session.rec"},
+                               {"ASAN_OPTIONS", "detect_leaks=0"}},
+                              "", 60);
+    });
+    // The same session as above, by hand: points of the 320 x 200 screen in the window.
+    const std::string session = R"(
+set -e
+export DISPLAY=)" + display.name + R"(
+x=)" + xdotool + R"(
+w=$($x search --sync --name Vektorwhirl | head -1)
+sleep 0.3
+eval $($x getwindowgeometry --shell $w)
+move() { $x mousemove --window $w $(( $1 * WIDTH / 320 + WIDTH / 640 )) $(( $2 * HEIGHT / 200 + HEIGHT / 400 )); sleep 0.1; }
+press() { move $1 $2; $x mousedown $3; sleep 0.1; $x mouseup $3; sleep 0.3; }
+press 280 8 1; press 100 58 1; press 210 45 1; sleep 0.3
+press 283 50 1
+move 20 5; $x mousedown 3; sleep 0.1; move 40 20; $x mouseup 3; sleep 0.3
+press 283 50 1
+press 50 50 1
+move 100 100; $x mousedown 1; sleep 0.1; move 120 100; move 140 100; $x mouseup 1; sleep 0.3
+press 280 22 1; press 210 45 1; sleep 0.3
+press 280 36 1
+)";
+    WriteFile(recorded + "/session.sh", session);
+    const int done = system(("bash " + recorded + "/session.sh").c_str());
+    editor.join();
+    ASSERT_EQ(done, 0);
+    ASSERT_EQ(original.exitCode, 0) << original.errors;
+    const std::string saved = ReadFile(recorded + "/T.LEV");
+    ASSERT_NE(saved, blank) << "the session changed the level";
+    const std::string record = ReadFile(recorded + "/session.rec");
+    EXPECT_NE(record.find("\n# machine: window\n"), std::string::npos) << record;
+
+    const std::string replayed = MakeTempDir("editwinrep");
+    WriteWorld(replayed);
+    WriteFile(replayed + "/session.rec", record);
+    const ProgramRun replay = RunProgram(WORLDEDIT_PATH, {}, replayed, {{"VW_SCRIPT", "session.rec"}});
+    EXPECT_EQ(replay.exitCode, 0) << replay.errors;
+    EXPECT_EQ(replay.output, original.output);
+    for (const char* name : {"T.LEV", "T.PAL", "T.TIL"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ReadFile(replayed + "/" + name), ReadFile(recorded + "/" + name));
     }
