@@ -499,7 +499,6 @@ void MachineStart() {
     PrepareVectors();
     PrepareBiosData();
     if (!s.recordPath.empty()) RecordStart(startHundredths);
-    MachineClock();   // the real clock counts from here
 }
 
 void MachineShutdown() {

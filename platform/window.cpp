@@ -64,8 +64,10 @@ uint32_t presentPixels[ScreenBytes]; // and through the DAC, for the texture
 uint16_t presentedCursor[3];         // cursor x, y and counter as last presented
 bool presentNeeded = true;           // something besides video memory changed the picture
 uint64_t lastCheckNs;                // host time of the last look for changes
-std::chrono::steady_clock::time_point clockStart;   // the machine clock's zero
+std::chrono::steady_clock::time_point clockStart;   // the zero of NowNs
 bool clockStarted;                   // clockStart is set
+bool machineClockRunning;            // the program has waited or shown a frame: the clock runs
+uint64_t machineClockZeroNs;         // NowNs when it started
 
 constexpr uint64_t CheckIntervalNs = 16'000'000;   // looks for changes at most this often
 constexpr uint64_t IdleWaitNs = 50'000'000;        // a wait with nothing due looks at the signals this often
@@ -83,9 +85,21 @@ uint64_t NowNs() {
 //-----------------------------------------------------------------------------
 // [Clock]
 //-----------------------------------------------------------------------------
+// The machine clock stands at 0 through the program's start-up and runs from its first
+// wait or frame copy, so the time spent loading and opening the window is no backlog of
+// timer ticks (on the headless machine start-up takes no time either).
 uint64_t WindowClock() {
-    return uint64_t((unsigned __int128)NowNs() * PitClockHz / 1000000000u);
+    if (!machineClockRunning) return 0;
+    return uint64_t((unsigned __int128)(NowNs() - machineClockZeroNs) * PitClockHz / 1000000000u);
 }
+
+namespace {
+void StartMachineClock() {
+    if (machineClockRunning) return;
+    machineClockZeroNs = NowNs();
+    machineClockRunning = true;
+}
+}  // namespace
 
 //-----------------------------------------------------------------------------
 // [Keyboard]
@@ -573,6 +587,7 @@ uint64_t DeliveryStop(uint64_t clock) {
 }  // namespace
 
 void WindowShowFrame() {
+    StartMachineClock();
     PumpEvents();
     if (window != nullptr) {
         Present();
@@ -592,6 +607,7 @@ void WindowShowFrame() {
 
 void WindowWait() {
     if (DeliveryRunning()) return;   // a handler never waits for another interrupt
+    StartMachineClock();
     PumpEvents();
     const uint64_t at = LastDeliveryClock();
     if (DeliverDue(at) > 0) {
