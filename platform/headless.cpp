@@ -3,7 +3,11 @@
 //
 // Time moves only at the program's waits and frame copies: WaitForInterrupt moves the
 // clock to the next thing due (a timer tick, a script event) but never past the next tick
-// boundary; ShowFrame costs VW_FRAME_TICKS ticks. A tick is 4971 PIT clocks (1/240 s).
+// boundary; ShowFrame costs VW_FRAME_TICKS ticks (one number, a list taken in turn, or a
+// range each frame draws from). A tick is 4971 PIT clocks (1/240 s). A script with frame
+// lines (a record) decides instead: each frame copy ends at the tick of the next frame
+// line, and a program that wants more frames, or waits where the record shows one, no
+// longer matches it.
 //
 // Script (VW_SCRIPT): one event per line, "TICK EVENT ARGS...", blank lines and lines
 // starting with '#' ignored:
@@ -17,6 +21,7 @@
 //   pad N down BUTTON | up BUTTON  one of its buttons (A, B, ..., DPadUp, as mappings name them)
 //   pad N axis AXIS VALUE        LeftX LeftY RightX RightY -32768..32767, LeftTrigger
 //                                RightTrigger 0..32767
+//   frame                        a record's frame copy ends here
 //
 // Sections: [Clock] [Tick limit] [Script]
 #include <algorithm>
@@ -38,6 +43,8 @@ namespace {
 uint64_t virtualClock;   // PIT clocks since the machine started
 bool limitReached;       // the tick limit asked the program to close
 bool limitEnforced;      // and then ended it
+size_t frameCostTurn;    // VW_FRAME_TICKS list: the entry the next frame takes
+uint32_t frameCostDraw;  // VW_FRAME_TICKS range: the generator's state (0 before the first draw)
 
 void CheckTickLimit();
 }  // namespace
@@ -50,6 +57,8 @@ void HeadlessSetClock(uint64_t clock) {
     virtualClock = clock;
     limitReached = false;
     limitEnforced = false;
+    frameCostTurn = 0;
+    frameCostDraw = 0;
 }
 
 void HeadlessAdvanceTo(uint64_t target) {
@@ -69,6 +78,7 @@ void HeadlessAdvanceTo(uint64_t target) {
 void HeadlessWait() {
     if (DeliveryRunning()) return;   // a handler never waits for another interrupt
     if (DeliverDue(virtualClock) > 0) return;
+    ReplayCheckWait(virtualClock);
     uint64_t next = NextDueAfter(virtualClock);
     const uint64_t boundary = (virtualClock / ClocksPerTick + 1) * ClocksPerTick;
     if (boundary < next) next = boundary;
@@ -77,9 +87,35 @@ void HeadlessWait() {
     DeliverDue(virtualClock);
 }
 
+uint32_t NextFrameCost() {
+    const PlatformSettings& s = Settings();
+    if (!s.frameTicksList.empty()) {
+        const uint32_t cost = s.frameTicksList[frameCostTurn % s.frameTicksList.size()];
+        ++frameCostTurn;
+        return cost;
+    }
+    if (s.frameTicksRange) {
+        // xorshift32 from the seed: the same costs on every run with the same setting.
+        if (frameCostDraw == 0) frameCostDraw = s.frameTicksSeed == 0 ? 0x9E3779B9u : s.frameTicksSeed;
+        frameCostDraw ^= frameCostDraw << 13;
+        frameCostDraw ^= frameCostDraw >> 17;
+        frameCostDraw ^= frameCostDraw << 5;
+        return s.frameTicksMin + frameCostDraw % (s.frameTicksMax - s.frameTicksMin + 1);
+    }
+    return s.frameTicks;
+}
+
 void HeadlessShowFrame() {
     if (DeliveryRunning()) return;
-    HeadlessAdvanceTo(virtualClock + uint64_t(Settings().frameTicks) * ClocksPerTick);
+    if (!Replaying()) {
+        HeadlessAdvanceTo(virtualClock + uint64_t(NextFrameCost()) * ClocksPerTick);
+        return;
+    }
+    // The clock moves only here and at waits, which stop at a due frame: it is never past.
+    const uint64_t due = ReplayFrameDue();
+    if (due > virtualClock) HeadlessAdvanceTo(due);
+    else DeliverDue(virtualClock);
+    ReplayFrameTaken();
 }
 
 //-----------------------------------------------------------------------------
@@ -285,14 +321,14 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             std::string message;
             if (!ParsePadEvent(w, e, message)) return fail(message);
             made.push_back(e);
-        } else if (event == "close") {
-            if (!arguments(0)) return fail("close takes no arguments");
+        } else if (event == "close" || event == "frame") {
+            if (!arguments(0)) return fail(event + " takes no arguments");
             MachineEvent e{};
             e.due = due;
-            e.kind = EventKind::Close;
+            e.kind = event == "close" ? EventKind::Close : EventKind::Frame;
             made.push_back(e);
         } else {
-            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, capture, close, pad)");
+            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, capture, close, pad, frame)");
         }
         lines.emplace_back(tick, std::move(made));
     }

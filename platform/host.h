@@ -2,7 +2,8 @@
 // platform's tests. Programs never include this header: it is the inside of the machine.
 //
 // Sections: [Settings] [Start and end] [Clock and delivery] [Headless machine]
-//           [Window machine] [Game pads] [Video] [Mouse] [Console] [Files] [Text encoding]
+//           [Recording and replay] [Window machine] [Game pads] [Video] [Mouse] [Console]
+//           [Files] [Text encoding]
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,7 +21,12 @@ enum class ScaleMode : uint8_t { Aspect, Integer, Nearest };
 struct PlatformSettings {
     MachineKind machine;
     std::string scriptPath;      // VW_SCRIPT, empty for none
-    uint32_t frameTicks;         // VW_FRAME_TICKS: virtual ticks one ShowFrame costs
+    uint32_t frameTicks;         // VW_FRAME_TICKS: virtual ticks one ShowFrame costs (the first of a list)
+    std::vector<uint32_t> frameTicksList;   // VW_FRAME_TICKS=A,B,...: costs taken in turn; empty otherwise
+    bool frameTicksRange;        // VW_FRAME_TICKS=MIN-MAX[@SEED]: each frame draws its cost
+    uint32_t frameTicksMin, frameTicksMax;  // the range, inclusive
+    uint32_t frameTicksSeed;     // the range's seed (default 1)
+    std::string recordPath;      // VW_RECORD, empty for none
     bool timeSet;                // VW_TIME given
     uint32_t startHundredths;    // VW_TIME as hundredths of a second since midnight
     uint64_t tickLimit;          // VW_TICK_LIMIT, 0 for none
@@ -41,6 +47,9 @@ bool ParseSettings(bool programDefaults, PlatformSettings& settings, std::string
 
 // "HH:MM:SS.CC" (seconds and hundredths optional) as hundredths since midnight.
 bool ParseTimeOfDay(std::string_view text, uint32_t& hundredths);
+
+// VW_FRAME_TICKS: "N", "A,B,C" or "MIN-MAX" with an optional "@SEED"; false on anything else.
+bool ParseFrameTicks(std::string_view text, PlatformSettings& settings);
 
 //-----------------------------------------------------------------------------
 // [Start and end]
@@ -88,7 +97,9 @@ uint64_t AllocatedBytes();
 constexpr uint32_t PitClockHz = 1193180;
 constexpr uint32_t ClocksPerTick = 4971;   // one tick of 1/240 s as the game's timer has it
 
-enum class EventKind : uint8_t { KeyboardByte, Mouse, Capture, Close, Pad };
+// Frame: a record's "the program showed a frame here". Delivery stops in front of it;
+// only the frame copy of a replay takes it (FirstFrameMarker, RemoveFirstFrameMarker).
+enum class EventKind : uint8_t { KeyboardByte, Mouse, Capture, Close, Pad, Frame };
 
 // What a script does with one of its virtual game pads.
 enum class PadAction : uint8_t { Plug, Unplug, Down, Up, Axis };
@@ -134,8 +145,27 @@ uint64_t NextDueAfter(uint64_t now);
 bool DeliveryRunning();
 int InterruptsDisabledCount();
 
+// The clock of the last DeliverDue call: what the program has been given up to.
+uint64_t LastDeliveryClock();
+
+// The time the program sees in the time of day and the timer's programming: the headless
+// clock, or on the window machine the clock of the last delivery (which moves as the
+// headless clock does, at waits and frame copies; so a replay sees the same).
+uint64_t ProgramClock();
+
+// The first frame marker still queued: false when none is.
+bool FirstFrameMarker(uint64_t& due);
+void RemoveFirstFrameMarker();
+
+// Removes and delivers a close event at the head of the queue that is due (a replay's
+// close is seen where the recorded run saw it, even between safe points).
+void TakeDueClose();
+
 // Sets CloseRequested.
 void RequestClose();
+
+// The window's close button: a close event, due where input falls due.
+void InjectCloseEvent();
 
 // Back to the state at start: vectors, divisor, counters, queue, BIOS data. For tests.
 void MachineResetForTests();
@@ -166,9 +196,70 @@ void HeadlessSetClock(uint64_t clock);    // for tests: virtual clock without de
 // Writes the picture the user sees: a PNG in mode 13h, the text screen in text mode.
 bool CaptureScreen(const std::string& path, std::string& error);
 
+// The ticks the next frame copy costs: VW_FRAME_TICKS, its list in turn or a draw from its
+// range.
+uint32_t NextFrameCost();
+
 // Typematic timing of the keyboard in ticks.
 constexpr uint32_t TypematicDelayTicks = 120;
 constexpr uint32_t TypematicRepeatTicks = 24;
+
+//-----------------------------------------------------------------------------
+// [Recording and replay] -- platform/record.cpp
+//-----------------------------------------------------------------------------
+// VW_RECORD=FILE writes the run as a script the headless machine replays: comment lines
+// with what shapes the run, then every keyboard byte, mouse report, capture and close at
+// the tick it was delivered, and "TICK frame" at the end of every frame copy. A script
+// holding frame lines is a record: its frames give the ticks each frame copy ends at.
+
+// Exit code of a replay that no longer matches the program.
+constexpr int RecordMismatchExitCode = 4;
+
+// Opens the record (after the time of day and the script are settled); on failure a
+// message naming VW_RECORD and exit code 2.
+void RecordStart(uint32_t startHundredths);
+// Closes it: a record that replaces a file is renamed over it only now.
+void RecordFinish();
+bool Recording();
+
+void RecordKeyboardByte(uint64_t due, uint8_t byte);
+void RecordMouse(uint64_t due, uint16_t x640, uint16_t y, uint16_t buttons);
+void RecordCapture(uint64_t due, const std::string& path);
+void RecordClose(uint64_t clock);
+void RecordFrame(uint64_t clock);
+void RecordDeliveryEnd();   // the end of one delivery: its keyboard bytes go out as one line
+
+// The comment lines that open a record.
+struct RecordHeader {
+    bool timeGiven;            // a "# time:" line
+    uint32_t startHundredths;  // its time of day
+    std::string program;       // "# program:" line, empty when none
+    std::string mouse;         // "# mouse:" line
+};
+RecordHeader ReadRecordHeader(std::string_view text);
+
+// The header lines of this run: program and arguments, time of day, machine, mouse.
+std::string RecordHeaderText(uint32_t startHundredths);
+
+// Reads the script's header: its time of day unless VW_TIME is set (into hundredths),
+// and a warning when it was recorded with another program line or mouse.
+void ReplayStart(const std::string& scriptPath, uint32_t& startHundredths);
+
+// The script holds frame lines: frames are paced by them.
+bool Replaying();
+void SetReplaying(bool on);
+
+// The program ended the frames of the record or waited where it showed one: a message
+// on standard error and RecordMismatchExitCode.
+[[noreturn]] void ReplayMismatch(const std::string& what);
+
+// The machine clock at which the next frame copy ends (a mismatch when the record has
+// no frame left); ReplayFrameTaken when it has.
+uint64_t ReplayFrameDue();
+void ReplayFrameTaken();
+
+// A wait that delivered nothing: a mismatch when the record's next frame is due.
+void ReplayCheckWait(uint64_t clock);
 
 //-----------------------------------------------------------------------------
 // [Window machine]

@@ -7,11 +7,19 @@
 // programming; keyboard bytes, mouse reports and script actions are queued with the clock
 // at which they fall due. At a safe point everything due is delivered in time order (a
 // timer tick before an event due at the same clock), one handler call per tick and per
-// byte, never nested, and nothing while interrupts are disabled.
+// byte, never nested, and nothing while interrupts are disabled. A replay's frame marker
+// stops delivery until the frame copy it stands for takes it.
+//
+// Program time: the machine clock as far as delivery has gone (LastDeliveryClock). It
+// moves only at waits and frame copies, on both machines; the timer's programming and
+// the time of day count from it, and the window machine's inputs fall due on tick
+// boundaries, so a run recorded anywhere replays on the headless machine alike.
 //
 // Sections: [State] [BIOS handlers] [Vectors and ports] [Queue and delivery]
 //           [Safe points] [Time of day] [Start and end]
 #include "platform/machine.h"
+
+#include <time.h>
 
 #include <cassert>
 #include <cstring>
@@ -50,6 +58,8 @@ uint32_t repeatSerial;              // number of the current repeat; older Repea
 bool closeRequested;                // close button, tick limit or script "close"
 bool machineStarted;                // MachineStart ran (programs) or a lazy start (tests)
 uint32_t startHundredths;           // the time of day at clock 0, hundredths since midnight
+uint64_t lastDeliveryClock;         // the clock of the last DeliverDue call
+bool signalCloseSeen;               // a SIGINT/SIGTERM close has been passed on as a close
 
 constexpr uint32_t TicksPerDay = 0x1800B0;   // BIOS ticks from midnight to midnight
 
@@ -176,8 +186,9 @@ bool DeliveryRunning() {
 }
 
 void SetTimerDivisor(uint16_t divisor) {
-    // The count restarts with the new divisor: the next tick is one full period away.
-    programmedAt = MachineClock();
+    // The count restarts with the new divisor: the next tick is one full period away,
+    // counted from the time the program has seen.
+    programmedAt = ProgramClock();
     ticksDelivered = 0;
     timerDivisor = divisor == 0 ? 65536u : divisor;
     ++programmings;
@@ -240,6 +251,7 @@ void DeliverEvent(const MachineEvent& e) {
     switch (e.kind) {
     case EventKind::KeyboardByte:
         if (e.typematic == Typematic::Repeat && e.repeatSerial != repeatSerial) break;
+        RecordKeyboardByte(e.due, e.byte);
         if (e.typematic == Typematic::Press || (e.typematic == Typematic::Repeat && e.byte != 0xE0)) {
             // Only the key pressed last repeats, as on a PC keyboard.
             const uint32_t delay = e.typematic == Typematic::Press ? TypematicDelayTicks : TypematicRepeatTicks;
@@ -267,24 +279,39 @@ void DeliverEvent(const MachineEvent& e) {
         GetInterruptVector(KeyboardInterrupt)();
         break;
     case EventKind::Mouse:
+        RecordMouse(e.due, e.x, e.y, e.buttons);
         MouseDeliver(e.x, e.y, e.buttons);
         break;
     case EventKind::Capture: {
+        RecordCapture(e.due, e.path);
         std::string error;
         if (!CaptureScreen(e.path, error)) PlatformMessage("capture " + e.path + ": " + error);
         break;
     }
     case EventKind::Close:
-        RequestClose();
+        if (!closeRequested) RecordClose(e.due);
+        closeRequested = true;
         break;
     case EventKind::Pad:
         GamepadScriptAction(e);
         break;
+    case EventKind::Frame:
+        break;   // taken by the frame copy of a replay, never delivered
     }
+}
+
+// A Ctrl+C or SIGTERM becomes a close of the machine where it is first seen, so that a
+// record holds it.
+void PassOnSignalClose() {
+    if (signalCloseSeen || !SignalCloseRequested()) return;
+    signalCloseSeen = true;
+    RequestClose();
 }
 }  // namespace
 
 int DeliverDue(uint64_t now) {
+    if (now > lastDeliveryClock) lastDeliveryClock = now;
+    PassOnSignalClose();
     if (disabledCount > 0 || delivering) return 0;
     PrepareVectors();
     delivering = true;
@@ -297,6 +324,7 @@ int DeliverDue(uint64_t now) {
             ++delivered;
             GetInterruptVector(TimerInterrupt)();
         } else if (eventDue <= now) {
+            if (events.front().kind == EventKind::Frame) break;   // the frame copy takes it
             const MachineEvent e = events.front();
             events.pop_front();
             ++delivered;
@@ -306,19 +334,70 @@ int DeliverDue(uint64_t now) {
         }
     }
     delivering = false;
+    RecordDeliveryEnd();
     return delivered;
 }
 
+uint64_t LastDeliveryClock() {
+    return lastDeliveryClock;
+}
+
+bool FirstFrameMarker(uint64_t& due) {
+    for (const MachineEvent& e : events) {
+        if (e.kind == EventKind::Frame) {
+            due = e.due;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RemoveFirstFrameMarker() {
+    for (auto at = events.begin(); at != events.end(); ++at) {
+        if (at->kind == EventKind::Frame) {
+            events.erase(at);
+            return;
+        }
+    }
+}
+
+void TakeDueClose() {
+    if (events.empty() || events.front().kind != EventKind::Close) return;
+    if (events.front().due > ProgramClock()) return;
+    events.pop_front();
+    RequestClose();
+}
+
+namespace {
+// When an input arriving now falls due: at once on the headless machine; on the window
+// machine at the next tick boundary, where its program time moves.
+uint64_t InputDue() {
+    const uint64_t now = MachineClock();
+    if (HeadlessMachine()) return now;
+    return (now + ClocksPerTick - 1) / ClocksPerTick * ClocksPerTick;
+}
+}  // namespace
+
 void RequestClose() {
+    if (!closeRequested) RecordClose(ProgramClock());
     closeRequested = true;
 }
 
+void InjectCloseEvent() {
+    MachineEvent e{};
+    e.due = InputDue();
+    e.kind = EventKind::Close;
+    QueueEvent(e);
+}
+
 bool CloseRequested() {
-    return closeRequested || SignalCloseRequested();
+    PassOnSignalClose();
+    if (!closeRequested && Replaying()) TakeDueClose();
+    return closeRequested;
 }
 
 void InjectKeyboardBytes(const uint8_t* bytes, int count) {
-    const uint64_t now = MachineClock();
+    const uint64_t now = InputDue();
     for (int i = 0; i < count; ++i) {
         MachineEvent e{};
         e.due = now;
@@ -330,7 +409,7 @@ void InjectKeyboardBytes(const uint8_t* bytes, int count) {
 
 void InjectMouseEvent(uint16_t x640, uint16_t y, uint16_t buttons) {
     MachineEvent e{};
-    e.due = MachineClock();
+    e.due = InputDue();
     e.kind = EventKind::Mouse;
     e.x = x640;
     e.y = y;
@@ -360,6 +439,11 @@ uint64_t MachineTicks() {
     return MachineClock() / ClocksPerTick;
 }
 
+uint64_t ProgramClock() {
+    LazyStart();
+    return HeadlessMachine() ? HeadlessClock() : lastDeliveryClock;
+}
+
 void ServiceInterrupts() {
     LazyStart();
     if (HeadlessMachine()) {
@@ -383,7 +467,7 @@ void WaitForInterrupt() {
 //-----------------------------------------------------------------------------
 TimeOfDay GetTimeOfDay() {
     LazyStart();
-    const uint64_t elapsed = MachineClock() * 100 / PitClockHz;
+    const uint64_t elapsed = ProgramClock() * 100 / PitClockHz;
     const uint32_t t = uint32_t((startHundredths + elapsed) % (24ull * 60 * 60 * 100));
     TimeOfDay time{};
     time.hundredths = uint8_t(t % 100);
@@ -402,19 +486,27 @@ void MachineStart() {
     const PlatformSettings& s = Settings();
     startHundredths = s.startHundredths;
     if (!s.timeSet && s.machine == MachineKind::Window) {
-        const time_t now = time(nullptr);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
         tm local{};
-        localtime_r(&now, &local);
-        startHundredths = uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
+        localtime_r(&now.tv_sec, &local);
+        startHundredths = uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
+                                   now.tv_nsec / 10'000'000);
+    }
+    if (!s.scriptPath.empty()) {
+        LoadScriptFile(s.scriptPath);
+        uint64_t due = 0;
+        SetReplaying(FirstFrameMarker(due));
+        ReplayStart(s.scriptPath, startHundredths);
     }
     PrepareVectors();
     PrepareBiosData();
-    if (!s.scriptPath.empty()) LoadScriptFile(s.scriptPath);
-    MachineClock();   // the real clock counts from here
+    if (!s.recordPath.empty()) RecordStart(startHundredths);
 }
 
 void MachineShutdown() {
     GamepadsShutdown();
+    RecordFinish();
     if (!HeadlessMachine()) WindowShutdown();
 }
 
@@ -438,6 +530,9 @@ void MachineResetForTests() {
     repeatingPrefix = 0;
     ++repeatSerial;
     closeRequested = false;
+    signalCloseSeen = false;
+    lastDeliveryClock = 0;
+    SetReplaying(false);
     startHundredths = Settings().startHundredths;
     PrepareBiosData();
 }

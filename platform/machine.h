@@ -53,7 +53,8 @@ uint32_t BiosTickCount();
 // tick. Every loop that waits for keys, the mouse or time calls this.
 void WaitForInterrupt();
 
-// A safe point that does not wait: delivers whatever is due now.
+// A safe point that does not wait: delivers whatever is due by the program's time, which
+// moves only at waits and frame copies (so a recorded run replays alike).
 void ServiceInterrupts();
 
 // The user asked the program to end: the window's close button, Ctrl+C in the

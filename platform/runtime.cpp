@@ -89,6 +89,43 @@ bool ParseTimeOfDay(std::string_view text, uint32_t& hundredths) {
     return true;
 }
 
+bool ParseFrameTicks(std::string_view text, PlatformSettings& s) {
+    constexpr uint64_t MostTicks = 1000000;
+    auto number = [](std::string_view t, uint64_t maximum, uint64_t& v) {
+        return !t.empty() && ParseUnsigned(std::string(t).c_str(), maximum, v);
+    };
+    uint64_t a = 0, b = 0, seed = 1;
+    s.frameTicksList.clear();
+    s.frameTicksRange = false;
+    if (const size_t dash = text.find('-'); dash != std::string_view::npos) {
+        std::string_view high = text.substr(dash + 1);
+        if (const size_t at = high.find('@'); at != std::string_view::npos) {
+            if (!number(high.substr(at + 1), UINT32_MAX, seed)) return false;
+            high = high.substr(0, at);
+        }
+        if (!number(text.substr(0, dash), MostTicks, a) || !number(high, MostTicks, b) || a > b) return false;
+        s.frameTicksRange = true;
+        s.frameTicksMin = uint32_t(a);
+        s.frameTicksMax = uint32_t(b);
+        s.frameTicksSeed = uint32_t(seed);
+        s.frameTicks = uint32_t(a);
+        return true;
+    }
+    std::vector<uint32_t> list;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        if (!number(item, MostTicks, a)) return false;
+        list.push_back(uint32_t(a));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    s.frameTicks = list.front();
+    if (list.size() > 1) s.frameTicksList = std::move(list);
+    return true;
+}
+
 bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error) {
     s = PlatformSettings{};
     s.machine = programDefaults ? MachineKind::Window : MachineKind::Headless;
@@ -111,12 +148,13 @@ bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error
     if (const char* v = getenv("VW_SCRIPT"); v && *v) s.scriptPath = v;
     uint64_t n = 0;
     if (const char* v = getenv("VW_FRAME_TICKS"); v && *v) {
-        if (!ParseUnsigned(v, 1000000, n)) {
-            error = std::string("VW_FRAME_TICKS must be a number of ticks, not \"") + v + "\"";
+        if (!ParseFrameTicks(v, s)) {
+            error = std::string("VW_FRAME_TICKS must be a number of ticks, a list A,B,... or a range "
+                                "MIN-MAX[@SEED], not \"") + v + "\"";
             return false;
         }
-        s.frameTicks = uint32_t(n);
     }
+    if (const char* v = getenv("VW_RECORD"); v && *v) s.recordPath = v;
     if (const char* v = getenv("VW_TIME"); v && *v) {
         if (!ParseTimeOfDay(v, s.startHundredths)) {
             error = std::string("VW_TIME must be a time of day HH:MM:SS.CC, not \"") + v + "\"";

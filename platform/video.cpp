@@ -163,11 +163,13 @@ void ComposeFrame(uint8_t* frame) {
 }
 
 void ShowFrame() {
+    if (DeliveryRunning()) return;   // never from inside a handler
     if (HeadlessMachine()) {
         HeadlessShowFrame();
     } else {
         WindowShowFrame();
     }
+    RecordFrame(LastDeliveryClock());
 }
 
 void VideoResetForTests() {

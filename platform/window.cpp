@@ -7,11 +7,17 @@
 // nearest-neighbour (nearest). Presents wait for the display's vertical blank.
 //
 // Safe points pump the window system's events (keys become scan code set 1 bytes, the
-// pointer becomes mouse driver reports), deliver what is due and present a new picture
-// when video memory, the DAC or the mouse cursor changed (checked at most every 16 ms);
-// ShowFrame always presents. WaitForInterrupt sleeps until the next timer tick, queued
-// event or window event, or until a picture drawn since the last look may be shown, and
-// with nothing due at most 50 ms (signals are looked at in between).
+// pointer becomes mouse driver reports, due at the next tick boundary) and present a new
+// picture when video memory, the DAC or the mouse cursor changed (checked at most every
+// 16 ms); ShowFrame always presents. Time moves for the program as on the headless
+// machine, only on tick boundaries and timer ticks, so a record replays alike: a frame
+// copy delivers what is due up to the tick boundary it ends in; WaitForInterrupt moves
+// on to the next timer tick or queued event but never past the next tick boundary,
+// sleeping until the real clock gets there (a picture drawn meanwhile is presented as
+// soon as that is allowed); other safe points deliver nothing new.
+//
+// A record given as VW_SCRIPT plays at real speed: each frame copy ends no sooner than the
+// tick its record gives, and the user's keys and pointer are not passed on meanwhile.
 //
 // Game pads (gamepad.cpp) start with the window's video; their events come through the
 // same pump and are handed on to it.
@@ -62,8 +68,10 @@ uint32_t presentPixels[ScreenBytes]; // and through the DAC, for the texture
 uint16_t presentedCursor[3];         // cursor x, y and counter as last presented
 bool presentNeeded = true;           // something besides video memory changed the picture
 uint64_t lastCheckNs;                // host time of the last look for changes
-std::chrono::steady_clock::time_point clockStart;   // the machine clock's zero
+std::chrono::steady_clock::time_point clockStart;   // the zero of NowNs
 bool clockStarted;                   // clockStart is set
+bool machineClockRunning;            // the program has waited or shown a frame: the clock runs
+uint64_t machineClockZeroNs;         // NowNs when it started
 
 constexpr uint64_t CheckIntervalNs = 16'000'000;   // looks for changes at most this often
 constexpr uint64_t IdleWaitNs = 50'000'000;        // a wait with nothing due looks at the signals this often
@@ -81,9 +89,21 @@ uint64_t NowNs() {
 //-----------------------------------------------------------------------------
 // [Clock]
 //-----------------------------------------------------------------------------
+// The machine clock stands at 0 through the program's start-up and runs from its first
+// wait or frame copy, so the time spent loading and opening the window is no backlog of
+// timer ticks (on the headless machine start-up takes no time either).
 uint64_t WindowClock() {
-    return uint64_t((unsigned __int128)NowNs() * PitClockHz / 1000000000u);
+    if (!machineClockRunning) return 0;
+    return uint64_t((unsigned __int128)(NowNs() - machineClockZeroNs) * PitClockHz / 1000000000u);
 }
+
+namespace {
+void StartMachineClock() {
+    if (machineClockRunning) return;
+    machineClockZeroNs = NowNs();
+    machineClockRunning = true;
+}
+}  // namespace
 
 //-----------------------------------------------------------------------------
 // [Keyboard]
@@ -183,6 +203,7 @@ void ToggleFullscreen() {
 
 void HandleKey(SDL_Scancode sc, bool down, bool repeat, bool alt) {
     if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+    const bool replayed = Replaying();   // a replay's keys come from its record
     // Alt+Enter and Alt+keypad Enter belong to the window, not to the program.
     if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && alt) {
         if (!repeat) ToggleFullscreen();
@@ -193,6 +214,7 @@ void HandleKey(SDL_Scancode sc, bool down, bool repeat, bool alt) {
         swallowedUp[sc] = false;
         return;
     }
+    if (replayed) return;
     if (sc == SDL_SCANCODE_PAUSE) {
         if (down && !repeat) SendBytes(PauseBytes, int(sizeof PauseBytes));
         return;
@@ -277,7 +299,7 @@ void PointerToDriver(int px, int py, const FramePlacement& frame, uint16_t& x640
 
 namespace {
 void HandlePointer(int windowX, int windowY) {
-    if (window == nullptr || renderer == nullptr) return;
+    if (window == nullptr || renderer == nullptr || Replaying()) return;
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
@@ -507,10 +529,10 @@ void PumpEvents() {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            RequestClose();
+            InjectCloseEvent();
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) InjectCloseEvent();
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) WindowFocusLost();
             presentNeeded = true;
             break;
@@ -532,7 +554,9 @@ void PumpEvents() {
             HandlePointer(event.button.x, event.button.y);
             break;
         default:
-            GamepadEvent(event);   // pads coming and going, buttons, sticks and triggers
+            // Pads coming and going, buttons, sticks and triggers; a replay's keys come
+            // from its record.
+            if (!Replaying()) GamepadEvent(event);
             break;
         }
     }
@@ -540,47 +564,75 @@ void PumpEvents() {
 }  // namespace
 
 void WindowSafePoint() {
+    // Time moves for the program only at its waits and frame copies, as on the headless
+    // machine: a file or console call delivers nothing that has come since.
     PumpEvents();
-    DeliverDue(WindowClock());
+    DeliverDue(LastDeliveryClock());
     PresentIfChanged();
 }
 
+namespace {
+// Sleeps until the machine clock reaches target, keeping the window alive; a close of
+// the window ends a long sleep early when closable.
+void SleepUntil(uint64_t target, bool closable) {
+    for (uint64_t now = WindowClock(); now < target; now = WindowClock()) {
+        if (closable && CloseRequested()) return;
+        const uint64_t ns = uint64_t((unsigned __int128)(target - now) * 1000000000u / PitClockHz) + 1;
+        const uint64_t step = std::min<uint64_t>(ns, IdleWaitNs);   // the signals at least this often
+        if (window != nullptr) {
+            SDL_WaitEventTimeout(nullptr, int((step + 999999) / 1000000));
+            PumpEvents();
+            PresentIfChanged();
+        } else {
+            timespec pause{0, long(step)};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
+// The tick boundary at or before the clock, never before what was delivered last.
+uint64_t DeliveryStop(uint64_t clock) {
+    return std::max(LastDeliveryClock(), clock - clock % ClocksPerTick);
+}
+}  // namespace
+
 void WindowShowFrame() {
+    StartMachineClock();
     PumpEvents();
-    DeliverDue(WindowClock());
     if (window != nullptr) {
         Present();
         lastCheckNs = NowNs();
     }
     PumpEvents();
-    DeliverDue(WindowClock());
+    if (!Replaying()) {
+        DeliverDue(DeliveryStop(WindowClock()));
+        return;
+    }
+    // The frame ends at its recorded tick; a slower machine only falls behind.
+    const uint64_t due = std::max(LastDeliveryClock(), ReplayFrameDue());
+    SleepUntil(due, true);
+    DeliverDue(due);
+    ReplayFrameTaken();
 }
 
 void WindowWait() {
     if (DeliveryRunning()) return;   // a handler never waits for another interrupt
+    StartMachineClock();
     PumpEvents();
-    if (DeliverDue(WindowClock()) > 0) {
+    const uint64_t at = LastDeliveryClock();
+    if (DeliverDue(at) > 0) {
         PresentIfChanged();
         return;
     }
-    // A picture drawn just after the last present is shown as soon as that is allowed.
-    const uint64_t untilLook = PresentIfChanged();
-    const uint64_t now = WindowClock();
-    const uint64_t next = NextDueAfter(now);
-    uint64_t waitNs = IdleWaitNs;
-    if (untilLook > 0 && untilLook < waitNs) waitNs = untilLook;
-    if (next != UINT64_MAX) {
-        const uint64_t dueNs = uint64_t((unsigned __int128)(next - now) * 1000000000u / PitClockHz) + 1;
-        if (dueNs < waitNs) waitNs = dueNs;
-    }
-    if (window != nullptr) {
-        const int ms = int((waitNs + 999999) / 1000000);
-        SDL_WaitEventTimeout(nullptr, ms < 1 ? 1 : ms);
-    } else {
-        timespec pause{0, long(waitNs)};
-        nanosleep(&pause, nullptr);
-    }
+    ReplayCheckWait(at);
+    PresentIfChanged();
+    // As on the headless machine: on to the next thing due, never past the next tick.
+    // Behind the real clock that takes no sleep, so the program catches up a tick a wait.
+    uint64_t next = NextDueAfter(at);
+    const uint64_t boundary = (at / ClocksPerTick + 1) * ClocksPerTick;
+    if (boundary < next) next = boundary;
+    SleepUntil(next, false);
     PumpEvents();
-    DeliverDue(WindowClock());
+    DeliverDue(next);
     PresentIfChanged();
 }

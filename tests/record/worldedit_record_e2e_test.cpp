@@ -1,0 +1,174 @@
+// tests/record/worldedit_record_e2e_test.cpp -- an editing session of the real worldedit
+// recorded (VW_RECORD) and replayed (VW_SCRIPT) from the same files: the same saved
+// level, palette and tile sheet, byte for byte, and the same pictures; once scripted on
+// the headless machine, once with the mouse moved from outside a window on a virtual
+// display (xdotool).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/virtual_display.h"
+
+namespace {
+struct Point {
+    int x, y;
+};
+constexpr Point LoadButton = {280, 8};
+constexpr Point SaveButton = {280, 22};
+constexpr Point QuitButton = {280, 36};
+constexpr Point TilesButton = {283, 50};
+constexpr Point DialogOk = {210, 45};
+constexpr int DialogRowY0 = 58;   // the dialog's first list row
+
+// Timed mouse events as a user gives them.
+struct Script {
+    std::string text;
+    int tick = 10;
+    void Event(const std::string& event) { text += std::to_string(tick) + " " + event + "\n"; }
+    void Mouse(int x, int y, int buttons) {
+        Event("mouse " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons));
+    }
+    void Wait(int ticks) { tick += ticks; }
+    void Click(Point p, int buttons = 1, int after = 30) {
+        Mouse(p.x, p.y, buttons);
+        Wait(10);
+        Mouse(p.x, p.y, 0);
+        Wait(after);
+    }
+};
+
+// A blank 20 x 15 world T.LEV with its palette and a sheet of 30 tiles.
+void WriteWorld(const std::string& dir) {
+    std::string level = "T.PAL\r\nT.TIL\r\nT.DAT\r\n19 14\r\n";
+    for (int row = 0; row < 15; ++row) {
+        for (int column = 0; column < 20; ++column) level += " 255";
+        level += "\r\n";
+    }
+    WriteFile(dir + "/T.LEV", level);
+    std::string palette(768, '\0');
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = char((i * 7) % 64);
+    WriteFile(dir + "/T.PAL", palette);
+    std::string tiles;
+    for (int n = 0; n < 30; ++n) tiles += std::string(256, char(32 + n));
+    WriteFile(dir + "/T.TIL", tiles);
+}
+}  // namespace
+
+TEST(WorldeditRecord, ReplayedSessionSavesTheSameLevel) {
+    // Load, pick a block of tiles with the right button, stamp it, paint a row, save, quit.
+    Script s;
+    s.Click(LoadButton);
+    s.Click({100, DialogRowY0});
+    s.Click(DialogOk, 1, 60);
+    s.Click(TilesButton);
+    s.Mouse(20, 5, 2);
+    s.Wait(10);
+    s.Mouse(40, 20, 2);
+    s.Wait(10);
+    s.Mouse(40, 20, 0);
+    s.Wait(20);
+    s.Click(TilesButton);
+    s.Click({50, 50}, 1, 20);
+    for (int x = 100; x <= 140; x += 20) {
+        s.Mouse(x, 100, 1);
+        s.Wait(10);
+    }
+    s.Mouse(140, 100, 0);
+    s.Wait(20);
+    s.Event("capture painted.png");
+    s.Wait(5);
+    s.Click(SaveButton);
+    s.Click(DialogOk, 1, 60);
+    s.Click(QuitButton);
+
+    const std::string recorded = MakeTempDir("editrec");
+    WriteWorld(recorded);
+    const std::string blank = ReadFile(recorded + "/T.LEV");
+    WriteFile(recorded + "/session.txt", s.text);
+    const ProgramRun original =
+        RunProgram(WORLDEDIT_PATH, {}, recorded, {{"VW_SCRIPT", "session.txt"}, {"VW_RECORD", "session.rec"}});
+    ASSERT_EQ(original.exitCode, 0) << original.errors;
+    const std::string saved = ReadFile(recorded + "/T.LEV");
+    ASSERT_NE(saved, blank) << "the session changed the level";
+    const std::string record = ReadFile(recorded + "/session.rec");
+    EXPECT_NE(record.find("\n# program: worldedit\n"), std::string::npos) << record;
+    EXPECT_NE(record.find(" mouse 40 20 2\n"), std::string::npos) << record;
+
+    const std::string replayed = MakeTempDir("editrep");
+    WriteWorld(replayed);
+    WriteFile(replayed + "/session.rec", record);
+    const ProgramRun replay = RunProgram(WORLDEDIT_PATH, {}, replayed, {{"VW_SCRIPT", "session.rec"}});
+    EXPECT_EQ(replay.exitCode, 0) << replay.errors;
+    EXPECT_EQ(replay.errors, "");
+    EXPECT_EQ(replay.output, original.output);
+    for (const char* name : {"T.LEV", "T.PAL", "T.TIL", "painted.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFile(replayed + "/" + name), ReadFile(recorded + "/" + name));
+    }
+    RemoveTree(recorded);
+    RemoveTree(replayed);
+}
+
+TEST(WorldeditRecord, WindowSessionReplayedHeadlessSavesTheSameLevel) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    const std::string xdotool = FindOnPath("xdotool");
+    if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    VirtualDisplay display(xvfb, 200);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string recorded = MakeTempDir("editwin");
+    WriteWorld(recorded);
+    const std::string blank = ReadFile(recorded + "/T.LEV");
+    ProgramRun original;
+    std::thread editor([&] {
+        original = RunProgram(WORLDEDIT_PATH, {}, recorded,
+                              {{"VW_MACHINE", "window"}, {"DISPLAY", display.name}, {"VW_RECORD", "session.rec"},
+                               {"ASAN_OPTIONS", "detect_leaks=0"}},
+                              "", 60);
+    });
+    // The same session as above, by hand: points of the 320 x 200 screen in the window.
+    const std::string session = R"(
+set -e
+export DISPLAY=)" + display.name + R"(
+x=)" + xdotool + R"(
+w=$($x search --sync --name Vektorwhirl | head -1)
+sleep 0.3
+eval $($x getwindowgeometry --shell $w)
+move() { $x mousemove --window $w $(( $1 * WIDTH / 320 + WIDTH / 640 )) $(( $2 * HEIGHT / 200 + HEIGHT / 400 )); sleep 0.1; }
+press() { move $1 $2; $x mousedown $3; sleep 0.1; $x mouseup $3; sleep 0.3; }
+press 280 8 1; press 100 58 1; press 210 45 1; sleep 0.3
+press 283 50 1
+move 20 5; $x mousedown 3; sleep 0.1; move 40 20; $x mouseup 3; sleep 0.3
+press 283 50 1
+press 50 50 1
+move 100 100; $x mousedown 1; sleep 0.1; move 120 100; move 140 100; $x mouseup 1; sleep 0.3
+press 280 22 1; press 210 45 1; sleep 0.3
+press 280 36 1
+)";
+    WriteFile(recorded + "/session.sh", session);
+    const int done = system(("bash " + recorded + "/session.sh").c_str());
+    editor.join();
+    ASSERT_EQ(done, 0);
+    ASSERT_EQ(original.exitCode, 0) << original.errors;
+    const std::string saved = ReadFile(recorded + "/T.LEV");
+    ASSERT_NE(saved, blank) << "the session changed the level";
+    const std::string record = ReadFile(recorded + "/session.rec");
+    EXPECT_NE(record.find("\n# machine: window\n"), std::string::npos) << record;
+
+    const std::string replayed = MakeTempDir("editwinrep");
+    WriteWorld(replayed);
+    WriteFile(replayed + "/session.rec", record);
+    const ProgramRun replay = RunProgram(WORLDEDIT_PATH, {}, replayed, {{"VW_SCRIPT", "session.rec"}});
+    EXPECT_EQ(replay.exitCode, 0) << replay.errors;
+    EXPECT_EQ(replay.output, original.output);
+    for (const char* name : {"T.LEV", "T.PAL", "T.TIL"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFile(replayed + "/" + name), ReadFile(recorded + "/" + name));
+    }
+    RemoveTree(recorded);
+    RemoveTree(replayed);
+}
