@@ -30,3 +30,5 @@ vw_install_packages() {
 VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev)
 # What the tests and benchmarks need besides (xvfb lets the window test run).
 VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth)
+# What scripts/measure-window.sh needs: a virtual display, keys sent to it, screenshots.
+VW_MEASURE_PACKAGES=(xvfb xauth xdotool imagemagick)
