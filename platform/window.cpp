@@ -28,6 +28,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/mouse.h"
+#include "platform/present_cpu.h"
 #include "platform/video.h"
 
 //-----------------------------------------------------------------------------
@@ -47,6 +48,10 @@ SDL_Texture* frameTexture;           // 320 x 200, the frame through the DAC
 SDL_Texture* scaledTexture;          // the integer pre-scale (aspect mode)
 int scaledWidth, scaledHeight;       // size of scaledTexture
 bool fullscreen;                     // desktop fullscreen is on
+bool cpuPath;                        // the picture is scaled on the processor into the window surface
+bool wholeNeeded = true;             // the processor path sends the whole window next time
+uint64_t paceDeadline;               // machine clock at which the last paced frame's wait ended
+uint64_t displayPeriod;              // machine clocks per refresh of the window's display
 std::vector<HeldKey> heldKeys;       // keys down as the program was told
 bool swallowedUp[SDL_NUM_SCANCODES]; // the key's release belongs to a swallowed press (Alt+Enter)
 uint16_t pointerButtons;             // mouse buttons down, driver bits
@@ -315,7 +320,26 @@ void UpdateScaledTexture(int width, int height) {
     if (scaledTexture != nullptr) SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
 }
 
+void NotePresented() {
+    memcpy(presentedVideo, VideoMemory(), ScreenBytes);
+    presentedCursor[0] = MouseDriverX();
+    presentedCursor[1] = MouseDriverY();
+    presentedCursor[2] = uint16_t(MouseDriverCursorCounter());
+    presentNeeded = false;
+}
+
 void Present() {
+    if (cpuPath) {
+        if (window == nullptr) return;
+        uint8_t dac[768];
+        ComposeFrame(presentFrame);
+        GetDacColours(0, 256, dac);
+        TakeDacChanged();
+        CpuPresent(window, presentFrame, dac, Settings().scale, wholeNeeded);
+        wholeNeeded = false;
+        NotePresented();
+        return;
+    }
     if (renderer == nullptr || frameTexture == nullptr) return;
     uint8_t dac[768];
     ComposeFrame(presentFrame);
@@ -352,12 +376,7 @@ void Present() {
     }
     if (!drawn) SDL_RenderCopy(renderer, frameTexture, nullptr, &target);
     SDL_RenderPresent(renderer);
-
-    memcpy(presentedVideo, VideoMemory(), ScreenBytes);
-    presentedCursor[0] = MouseDriverX();
-    presentedCursor[1] = MouseDriverY();
-    presentedCursor[2] = uint16_t(MouseDriverCursorCounter());
-    presentNeeded = false;
+    NotePresented();
 }
 
 // Presents when the picture changed; looks at most every CheckIntervalNs.
@@ -389,6 +408,76 @@ void CloseWindow() {
     renderer = nullptr;
     window = nullptr;
     fullscreen = false;
+    cpuPath = false;
+    CpuPresentStop();
+}
+
+// The renderer for the GPU path: accelerated and in step with the display where there is
+// one, SDL's software renderer otherwise.
+bool OpenRenderer(std::string& error) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                     ScreenHeight);
+    if (frameTexture == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(frameTexture, SDL_ScaleModeNearest);
+    return true;
+}
+
+void CloseRenderer() {
+    if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
+    if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    scaledTexture = nullptr;
+    frameTexture = nullptr;
+    renderer = nullptr;
+}
+
+// The GL_RENDERER string of the renderer's OpenGL context, empty when it has none.
+std::string GlRendererName() {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || strncmp(info.name, "opengl", 6) != 0)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return {};
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const unsigned char* name = getString(GlRenderer);
+    return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Picks the way the picture reaches the display (VW_PRESENT): the processor path where the
+// renderer would rasterise in software anyway, or where it is asked for.
+bool ChoosePresentPath(std::string& error) {
+    const PresentPath wanted = Settings().present;
+    bool tryCpu = wanted == PresentPath::Cpu;
+    if (wanted != PresentPath::Cpu) {
+        if (!OpenRenderer(error)) return false;
+        if (wanted == PresentPath::Auto) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(renderer, &info);
+            tryCpu = SoftwareRasteriser(info.name, GlRendererName().c_str());
+        }
+        if (!tryCpu) return true;
+        CloseRenderer();
+    }
+    std::string reason;
+    if (CpuPresentStart(window, reason)) {
+        cpuPath = true;
+        wholeNeeded = true;
+        return true;
+    }
+    if (wanted == PresentPath::Cpu)
+        PlatformMessage("VW_PRESENT=cpu: the window has no surface to draw on (" + reason +
+                        "); presenting through the renderer");
+    return OpenRenderer(error);
 }
 
 // Starts SDL's video on a window system: X11 where DISPLAY is set, Wayland where
@@ -432,27 +521,20 @@ bool OpenWindow(std::string& error) {
     if (const size_t slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
     if (!program.empty()) title += " - " + program;
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                              240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         error = SDL_GetError();
         return false;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) {
-        error = SDL_GetError();
+    if (!ChoosePresentPath(error)) {
         CloseWindow();
         return false;
     }
-    frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                     ScreenHeight);
-    if (frameTexture == nullptr) {
-        error = SDL_GetError();
-        CloseWindow();
-        return false;
-    }
-    SDL_SetTextureScaleMode(frameTexture, SDL_ScaleModeNearest);
+    SDL_ShowWindow(window);
+    SDL_DisplayMode mode{};
+    const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    displayPeriod = PitClockHz / uint32_t(rate);
     ApplySystemCursor();
     presentNeeded = true;
     return true;
@@ -498,6 +580,7 @@ void PumpEvents() {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) WindowFocusLost();
             presentNeeded = true;
+            wholeNeeded = true;
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -523,6 +606,34 @@ void PumpEvents() {
 }
 }  // namespace
 
+namespace {
+// Sleeps until the machine clock reaches deadline, taking the window's events and
+// delivering what falls due on the way.
+void WaitUntilClock(uint64_t deadline) {
+    for (;;) {
+        PumpEvents();
+        DeliverDue(WindowClock());
+        const uint64_t now = WindowClock();
+        if (now >= deadline || CloseRequested() || window == nullptr) return;
+        const uint64_t ns = uint64_t((unsigned __int128)(deadline - now) * 1000000000u / PitClockHz) + 1;
+        if (ns >= 2'000'000) {
+            SDL_WaitEventTimeout(nullptr, int(ns / 1'000'000) - 1);
+        } else {
+            timespec pause{0, long(ns)};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
+// On the processor path presenting does not wait for the display: the frame's wait does,
+// so that frames are shown at the display's rate and not faster.
+void PaceShownFrame() {
+    if (!cpuPath || window == nullptr) return;
+    paceDeadline = PacedDeadline(paceDeadline, WindowClock(), displayPeriod, TimerProgrammedAt(), TimerDivisorInUse());
+    WaitUntilClock(paceDeadline);
+}
+}  // namespace
+
 void WindowSafePoint() {
     PumpEvents();
     DeliverDue(WindowClock());
@@ -534,6 +645,7 @@ void WindowShowFrame() {
     DeliverDue(WindowClock());
     if (window != nullptr) {
         Present();
+        PaceShownFrame();
         lastCheckNs = NowNs();
     }
     PumpEvents();
