@@ -30,6 +30,7 @@
 #include "platform/mouse.h"
 #include "platform/present_cpu.h"
 #include "platform/video.h"
+#include "platform/window_x11.h"
 
 //-----------------------------------------------------------------------------
 // [State]
@@ -48,6 +49,10 @@ SDL_Texture* frameTexture;           // 320 x 200, the frame through the DAC
 SDL_Texture* scaledTexture;          // the integer pre-scale (aspect mode)
 int scaledWidth, scaledHeight;       // size of scaledTexture
 bool fullscreen;                     // desktop fullscreen is on
+bool fullscreenOwn;                  // fullscreen done by ourselves: no window manager did it
+SDL_Rect windowedPlace;              // the window's place before our own fullscreen
+uint64_t fullscreenCheckNs;          // host time after which to see whether fullscreen took, 0 none
+uint64_t windowCheckNs;              // host time of the last look at the window's real state
 bool cpuPath;                        // the picture is scaled on the processor into the window surface
 bool wholeNeeded = true;             // the processor path sends the whole window next time
 uint64_t paceDeadline;               // machine clock at which the last paced frame's wait ended
@@ -55,7 +60,6 @@ uint64_t displayPeriod;              // machine clocks per refresh of the window
 std::vector<HeldKey> heldKeys;       // keys down as the program was told
 bool swallowedUp[SDL_NUM_SCANCODES]; // the key's release belongs to a swallowed press (Alt+Enter)
 uint16_t pointerButtons;             // mouse buttons down, driver bits
-bool systemCursorHidden;             // the mouse driver draws its own cursor
 uint8_t presentedVideo[ScreenBytes]; // video memory as last presented
 uint8_t presentFrame[ScreenBytes];   // the frame being presented, cursor drawn in
 uint32_t presentPixels[ScreenBytes]; // and through the DAC, for the texture
@@ -176,7 +180,38 @@ void ReleaseAllKeys() {
 void ToggleFullscreen() {
     if (window == nullptr) return;
     fullscreen = !fullscreen;
-    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullscreen && fullscreenOwn) {
+        fullscreenOwn = false;
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+        SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+    } else {
+        if (fullscreen) {
+            SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+            SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+        }
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        fullscreenCheckNs = fullscreen ? NowNs() + 250'000'000 : 0;
+    }
+    presentNeeded = true;
+}
+
+// Without a window manager nobody carries out a fullscreen request, while SDL already
+// believes the window has the desktop's size. Where the window's real size says so, the
+// request is taken back and the window covers the desktop by itself, borderless.
+void CheckFullscreenTook() {
+    if (fullscreenCheckNs == 0 || NowNs() < fullscreenCheckNs || window == nullptr) return;
+    fullscreenCheckNs = 0;
+    int believedW = 0, believedH = 0, realW = 0, realH = 0;
+    SDL_GetWindowSize(window, &believedW, &believedH);
+    if (!fullscreen || !RealWindowSize(window, realW, realH) || (realW == believedW && realH == believedH)) return;
+    SDL_Rect desktop{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &desktop) != 0) return;
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, desktop.x, desktop.y);
+    SDL_SetWindowSize(window, desktop.w, desktop.h);
+    fullscreenOwn = true;
     presentNeeded = true;
 }
 
@@ -297,13 +332,14 @@ uint16_t ButtonBit(uint8_t sdlButton) {
     }
 }
 
+// The host's pointer is hidden over the window: the game shows none, and the mouse driver
+// draws its own cursor into the picture.
 void ApplySystemCursor() {
-    if (videoUp) SDL_ShowCursor(systemCursorHidden && window != nullptr ? SDL_DISABLE : SDL_ENABLE);
+    if (videoUp && !WindowDisplayLost()) SDL_ShowCursor(window != nullptr ? SDL_DISABLE : SDL_ENABLE);
 }
 }  // namespace
 
 void WindowMouseDriverReset() {
-    systemCursorHidden = true;
     ApplySystemCursor();
 }
 
@@ -329,6 +365,7 @@ void NotePresented() {
 }
 
 void Present() {
+    if (WindowDisplayLost()) return;
     if (cpuPath) {
         if (window == nullptr) return;
         uint8_t dac[768];
@@ -399,6 +436,15 @@ void PresentIfChanged() {
 namespace {
 void CloseWindow() {
     ReleaseAllKeys();
+    if (WindowDisplayLost()) {
+        // The display is gone: what SDL holds for it is left to the end of the process.
+        scaledTexture = nullptr;
+        frameTexture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+    }
+    fullscreenOwn = false;
+    fullscreenCheckNs = 0;
     if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
     if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -531,6 +577,7 @@ bool OpenWindow(std::string& error) {
         CloseWindow();
         return false;
     }
+    WatchWindowDisplay(window);   // after the renderer, which may have made the window anew
     SDL_ShowWindow(window);
     SDL_DisplayMode mode{};
     const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
@@ -557,6 +604,7 @@ void WindowVideoModeChanged(uint8_t mode) {
 
 void WindowShutdown() {
     CloseWindow();
+    if (videoUp && WindowDisplayLost()) videoUp = false;
     if (videoUp) {
         videoUp = false;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -570,6 +618,17 @@ void WindowShutdown() {
 namespace {
 void PumpEvents() {
     if (!videoUp) return;
+    if (WindowDisplayLost()) {
+        RequestClose();   // as the close button: the program ends through its shutdown
+        return;
+    }
+    CheckFullscreenTook();
+    if (window != nullptr && NowNs() - windowCheckNs >= 500'000'000) {
+        // A window destroyed from outside shows only when it is asked about.
+        windowCheckNs = NowNs();
+        int w = 0, h = 0;
+        RealWindowSize(window, w, h);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -616,7 +675,7 @@ void WaitUntilClock(uint64_t deadline) {
         const uint64_t now = WindowClock();
         if (now >= deadline || CloseRequested() || window == nullptr) return;
         const uint64_t ns = uint64_t((unsigned __int128)(deadline - now) * 1000000000u / PitClockHz) + 1;
-        if (ns >= 2'000'000) {
+        if (ns >= 2'000'000 && !WindowDisplayLost()) {
             SDL_WaitEventTimeout(nullptr, int(ns / 1'000'000) - 1);
         } else {
             timespec pause{0, long(ns)};
@@ -669,7 +728,7 @@ void WindowWait() {
     }
     if (window != nullptr) {
         const int ms = int((waitNs + 999999) / 1000000);
-        SDL_WaitEventTimeout(nullptr, ms < 1 ? 1 : ms);
+        if (!WindowDisplayLost()) SDL_WaitEventTimeout(nullptr, ms < 1 ? 1 : ms);
     } else {
         timespec pause{0, long(waitNs)};
         nanosleep(&pause, nullptr);
