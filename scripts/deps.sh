@@ -27,8 +27,8 @@ vw_install_packages() {
 }
 
 # What building the programs needs.
-VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev)
+VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev)
 # What the tests and benchmarks need besides (xvfb lets the window test run).
-VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth)
+VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool)
 # What scripts/measure-window.sh needs: a virtual display, keys sent to it, screenshots.
 VW_MEASURE_PACKAGES=(xvfb xauth xdotool imagemagick)

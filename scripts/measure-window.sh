@@ -18,7 +18,7 @@
 # settings in the environment reach the programs, so
 #   VW_PRESENT=gpu bash scripts/measure-window.sh
 # measures a forced presentation path. MEASURE_SHOTS=DIR keeps a screenshot of the virtual
-# display from each run.
+# display from each run; MEASURE_EDITOR=FILE names another worldedit binary to measure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -38,7 +38,7 @@ if [ -z "${1:-}" ]; then
     cmake --build "$build" -j"$(nproc)" >/dev/null
 fi
 game=$build/bin/VEKTRO
-editor=$build/bin/worldedit
+editor=${MEASURE_EDITOR:-$build/bin/worldedit}
 rundir=$build/run
 [ -x "$game" ] || { echo "measure-window: no $game (build first)" >&2; exit 1; }
 
