@@ -310,10 +310,14 @@ void PointerToDriver(int px, int py, const FramePlacement& frame, uint16_t& x640
 
 namespace {
 void HandlePointer(int windowX, int windowY) {
-    if (window == nullptr || renderer == nullptr) return;
+    if (window == nullptr || (renderer == nullptr && !cpuPath)) return;
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (cpuPath) {
+        SDL_GetWindowSizeInPixels(window, &ow, &oh);   // the window surface's size
+    } else {
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    }
     if (ww <= 0 || wh <= 0) return;
     // Window coordinates are points; the output has real pixels (HiDPI).
     const int px = int(int64_t(windowX) * ow / ww);
