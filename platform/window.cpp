@@ -4,7 +4,13 @@
 // is shown through the DAC at the 4:3 shape of a VGA monitor (VW_SCALE=aspect: an integer
 // nearest-neighbour pre-scale to about the window's real pixel size, then a smooth final
 // scale), or as whole multiples of square pixels (integer), or stretched to 4:3 with plain
-// nearest-neighbour (nearest). Presents wait for the display's vertical blank.
+// nearest-neighbour (nearest). Two paths lead to the display (VW_PRESENT): the GPU
+// renderer, whose presents wait for the display's vertical blank; or, where that renderer
+// would rasterise in software, the frame scaled on the processor into the window surface
+// (present_cpu.cpp), with each shown frame's wait paced to the display's rate.
+//
+// Without a window manager the window machine carries out Alt+Enter itself, and a window
+// destroyed from outside asks the program to close (window_x11.cpp).
 //
 // Safe points pump the window system's events (keys become scan code set 1 bytes, the
 // pointer becomes mouse driver reports), deliver what is due and present a new picture

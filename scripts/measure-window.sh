@@ -8,6 +8,7 @@
 #   - VEKTRO at rest on level 0 (landed, no key pressed), once per VW_SCALE mode;
 #   - VEKTRO turning without pause (Right held down through xdotool), default scaling;
 #   - worldedit at rest (pointer still), where BUILD_DIR has it.
+# MEASURE_RUNS picks some of them: "rest turn editor" (the default) or any part of it.
 # Over a fixed time (MEASURE_SECONDS, default 20) it reads from /proc the processor time of
 # the whole process (all its threads: the program's own and those of the display stack) and
 # of the program's own thread, and the frames shown: the game's average line at exit and
@@ -112,8 +113,9 @@ read_figure() {
     echo "$figure" | tr -d ' '
 }
 
-# Runs one program for the measurement. $1 row name, $2 program, $3 "turn" to hold Right,
-# then VW_ settings. Appends a row to the table.
+# Runs one program for the measurement. $1 row name, $2 program, $3 "rest", "turn" (Right
+# held down) or "still" (the editor: no frame-rate figure), then VW_ settings. Appends a
+# row to the table.
 rows=()
 measure() {
     local row=$1 program=$2 action=$3
@@ -161,21 +163,29 @@ measure() {
     program_pid=
     local average figures
     average=$(sed -n 's/^Average Frames Per Second: *//p' "$work/out.txt" | tr -d '\r')
-    figures=$(for s in "$work"/shot*.png; do [ -e "$s" ] && read_figure "$s"; done | sort -n | uniq -c |
-              awk '{ printf "%s%sx%s", sep, $2, $1; sep = " " }')
+    figures=
+    if [ "$action" != still ]; then   # the game's frame-rate figure; the editor shows none
+        figures=$(for s in "$work"/shot*.png; do [ -e "$s" ] && read_figure "$s"; done | sort -n | uniq -c |
+                  awk '{ printf "%s%sx%s", sep, $2, $1; sep = " " }')
+    fi
     rows+=("$(printf '%-24s %8s %8s %8s %10s  %s' "$row" "$(percent $((b - a)))" "$(percent $((n - m)))" \
               "$threads" "${average:--}" "${figures:--}")")
 }
 
 echo "Measuring ${seconds} s per run on $DISPLAY (VW_PRESENT=${VW_PRESENT:-default})..."
-for scale in aspect integer nearest; do
-    measure "game at rest, $scale" "$game" rest VW_SCALE=$scale
-done
-measure "game turning, aspect" "$game" turn VW_SCALE=aspect
-if [ -x "$editor" ]; then
-    measure "editor at rest" "$editor" rest
-else
-    rows+=("$(printf '%-24s %s' "editor at rest" "not built ($editor)")")
+runs=${MEASURE_RUNS:-rest turn editor}
+if [[ " $runs " == *" rest "* ]]; then
+    for scale in aspect integer nearest; do
+        measure "game at rest, $scale" "$game" rest VW_SCALE=$scale
+    done
+fi
+[[ " $runs " == *" turn "* ]] && measure "game turning, aspect" "$game" turn VW_SCALE=aspect
+if [[ " $runs " == *" editor "* ]]; then
+    if [ -x "$editor" ]; then
+        measure "editor at rest" "$editor" still
+    else
+        rows+=("$(printf '%-24s %s' "editor at rest" "not built ($editor)")")
+    fi
 fi
 
 echo
