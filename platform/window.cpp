@@ -60,6 +60,7 @@ SDL_Rect windowedPlace;              // the window's place before our own fullsc
 uint64_t fullscreenCheckNs;          // host time after which to see whether fullscreen took, 0 none
 uint64_t windowCheckNs;              // host time of the last look at the window's real state
 bool cpuPath;                        // the picture is scaled on the processor into the window surface
+bool rendererVsync;                  // the GPU path's presents wait for the display's vertical blank
 bool wholeNeeded = true;             // the processor path sends the whole window next time
 uint64_t paceDeadline;               // machine clock at which the last paced frame's wait ended
 uint64_t displayPeriod;              // machine clocks per refresh of the window's display
@@ -484,6 +485,8 @@ bool OpenRenderer(std::string& error) {
         return false;
     }
     SDL_SetTextureScaleMode(frameTexture, SDL_ScaleModeNearest);
+    SDL_RendererInfo info{};
+    rendererVsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     return true;
 }
 
@@ -694,10 +697,11 @@ void WaitUntilClock(uint64_t deadline) {
     }
 }
 
-// On the processor path presenting does not wait for the display: the frame's wait does,
-// so that frames are shown at the display's rate and not faster.
+// On the processor path, and with a renderer that cannot wait for the vertical blank,
+// presenting does not wait for the display: the frame's wait does, so that frames are
+// shown at the display's rate and not faster.
 void PaceShownFrame() {
-    if (!cpuPath || window == nullptr) return;
+    if (window == nullptr || (!cpuPath && rendererVsync)) return;
     paceDeadline = PacedDeadline(paceDeadline, WindowClock(), displayPeriod, TimerProgrammedAt(), TimerDivisorInUse());
     WaitUntilClock(paceDeadline);
 }
