@@ -2,6 +2,7 @@
 // and a real window on a virtual X display where Xvfb is installed.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,31 +35,36 @@ std::string FindOnPath(const char* program) {
     return {};
 }
 
-// A virtual X display for the length of a test.
+// A virtual X display for the length of a test. Xvfb picks a free display number itself
+// and tells it through a pipe, so tests running side by side never share one.
 struct VirtualDisplay {
     explicit VirtualDisplay(const std::string& xvfb) {
-        for (int number = 99; number < 140 && pid <= 0; ++number) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
-            const std::string display = ":" + std::to_string(number);
-            pid = fork();
-            if (pid == 0) {
-                freopen("/dev/null", "w", stdout);
-                freopen("/dev/null", "w", stderr);
-                execl(xvfb.c_str(), xvfb.c_str(), display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                      "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int wait = 0; wait < 100; ++wait) {   // up to 5 s for the server to listen
-                if (access(socket.c_str(), F_OK) == 0) {
-                    name = display;
-                    return;
-                }
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(fds[1]);
+            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+        for (int round = 0; round < 100 && number.find('\n') == std::string::npos; ++round) {   // up to 10 s
+            if (poll(&wait, 1, 100) <= 0) continue;
+            char chunk[16];
+            const ssize_t n = read(fds[0], chunk, sizeof chunk);
+            if (n <= 0) break;
+            number.append(chunk, size_t(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') != std::string::npos && number[0] >= '0' && number[0] <= '9') {
+            name = ":" + number.substr(0, number.find('\n'));
+        } else if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
             pid = -1;
