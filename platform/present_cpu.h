@@ -31,6 +31,6 @@ void CpuPresentStop();
 // The machine clock at which the wait after a shown frame ends, where presenting does not
 // wait for the display: one display period after the previous end, or now when that has
 // passed. Where the timer runs at least twice per period (tickPeriod clocks from
-// tickOrigin), the end is moved to the middle between two ticks nearest to it, so that
-// every frame sees the same number of ticks.
+// tickOrigin), the end is moved to the middle between two ticks nearest to it (after a late
+// frame: the next such middle), so that every frame sees the same number of ticks.
 uint64_t PacedDeadline(uint64_t previous, uint64_t now, uint64_t period, uint64_t tickOrigin, uint64_t tickPeriod);

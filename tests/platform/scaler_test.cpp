@@ -171,7 +171,9 @@ TEST(Pacing, FramesAtTheDisplayRateBetweenTheTicks) {
         uint64_t previous, now, origin, tick, expected;
     };
     const Case cases[] = {
-        {"late: at once", 0, 100000, 0, Tick, 100000},
+        {"late without a fast timer: at once", 0, 100000, 0, 65536, 100000},
+        {"late: the next middle between ticks", 0, 100000, 0, Tick, 20 * Tick + 2485},
+        {"late on a middle: at once", 0, 20 * Tick + 2485, 0, Tick, 20 * Tick + 2485},
         {"no fast timer: one period on", 1000, 1500, 0, 65536, 1000 + Period},
         {"between ticks nearest to one period on", 2485, 3000, 0, Tick, 4 * Tick + 2485},
         {"from a start off the grid", 5000, 6000, 0, Tick, 5 * Tick + 2485},
