@@ -17,6 +17,9 @@
 //-----------------------------------------------------------------------------
 enum class MachineKind : uint8_t { Window, Headless };
 enum class ScaleMode : uint8_t { Aspect, Integer, Nearest };
+// How the window's picture reaches the display: chosen by the renderer (a software
+// rasteriser gets the processor path), through the GPU renderer, or scaled on the processor.
+enum class PresentPath : uint8_t { Auto, Gpu, Cpu };
 
 struct PlatformSettings {
     MachineKind machine;
@@ -31,6 +34,7 @@ struct PlatformSettings {
     uint32_t startHundredths;    // VW_TIME as hundredths of a second since midnight
     uint64_t tickLimit;          // VW_TICK_LIMIT, 0 for none
     ScaleMode scale;             // VW_SCALE
+    PresentPath present;         // VW_PRESENT
     bool mouseAbsent;            // VW_MOUSE=none
     uint64_t memoryLimit;        // VW_MEMORY_LIMIT, 0 for none
     bool noFaultHandler;         // VW_NO_FAULT_HANDLER set
@@ -141,6 +145,10 @@ int DeliverDue(uint64_t now);
 // The earliest timer tick or queued event due strictly after clock now (UINT64_MAX
 // when there is none).
 uint64_t NextDueAfter(uint64_t now);
+
+// The machine clock of the last timer programming: ticks fall due every divisor
+// (TimerDivisorInUse) clocks after it.
+uint64_t TimerProgrammedAt();
 
 bool DeliveryRunning();
 int InterruptsDisabledCount();

@@ -198,6 +198,10 @@ uint32_t TimerDivisorInUse() {
     return timerDivisor;
 }
 
+uint64_t TimerProgrammedAt() {
+    return programmedAt;
+}
+
 uint32_t TimerProgrammings() {
     return programmings;
 }

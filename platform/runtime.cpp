@@ -132,6 +132,7 @@ bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error
     s.frameTicks = 4;
     s.tickLimit = 72000;
     s.scale = ScaleMode::Aspect;
+    s.present = PresentPath::Auto;
     s.failWritesAfter = -1;
     s.startHundredths = 12 * 60 * 60 * 100;
 
@@ -178,6 +179,18 @@ bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error
             s.scale = ScaleMode::Nearest;
         } else {
             error = std::string("VW_SCALE must be aspect, integer or nearest, not \"") + v + "\"";
+            return false;
+        }
+    }
+    if (const char* v = getenv("VW_PRESENT"); v && *v) {
+        if (strcmp(v, "auto") == 0) {
+            s.present = PresentPath::Auto;
+        } else if (strcmp(v, "gpu") == 0) {
+            s.present = PresentPath::Gpu;
+        } else if (strcmp(v, "cpu") == 0) {
+            s.present = PresentPath::Cpu;
+        } else {
+            error = std::string("VW_PRESENT must be auto, gpu or cpu, not \"") + v + "\"";
             return false;
         }
     }

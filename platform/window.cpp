@@ -4,7 +4,13 @@
 // is shown through the DAC at the 4:3 shape of a VGA monitor (VW_SCALE=aspect: an integer
 // nearest-neighbour pre-scale to about the window's real pixel size, then a smooth final
 // scale), or as whole multiples of square pixels (integer), or stretched to 4:3 with plain
-// nearest-neighbour (nearest). Presents wait for the display's vertical blank.
+// nearest-neighbour (nearest). Two paths lead to the display (VW_PRESENT): the GPU
+// renderer, whose presents wait for the display's vertical blank; or, where that renderer
+// would rasterise in software, the frame scaled on the processor into the window surface
+// (present_cpu.cpp), with each shown frame's wait paced to the display's rate.
+//
+// Without a window manager the window machine carries out Alt+Enter itself, and a window
+// destroyed from outside asks the program to close (window_x11.cpp).
 //
 // Safe points pump the window system's events (keys become scan code set 1 bytes, the
 // pointer becomes mouse driver reports, due at the next tick boundary) and present a new
@@ -39,7 +45,9 @@
 #include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/padkeys.h"
+#include "platform/present_cpu.h"
 #include "platform/video.h"
+#include "platform/window_x11.h"
 
 //-----------------------------------------------------------------------------
 // [State]
@@ -58,10 +66,18 @@ SDL_Texture* frameTexture;           // 320 x 200, the frame through the DAC
 SDL_Texture* scaledTexture;          // the integer pre-scale (aspect mode)
 int scaledWidth, scaledHeight;       // size of scaledTexture
 bool fullscreen;                     // desktop fullscreen is on
+bool fullscreenOwn;                  // fullscreen done by ourselves: no window manager did it
+SDL_Rect windowedPlace;              // the window's place before our own fullscreen
+uint64_t fullscreenCheckNs;          // host time after which to see whether fullscreen took, 0 none
+uint64_t windowCheckNs;              // host time of the last look at the window's real state
+bool cpuPath;                        // the picture is scaled on the processor into the window surface
+bool rendererVsync;                  // the GPU path's presents wait for the display's vertical blank
+bool wholeNeeded = true;             // the processor path sends the whole window next time
+uint64_t paceDeadline;               // machine clock at which the last paced frame's wait ended
+uint64_t displayPeriod;              // machine clocks per refresh of the window's display
 std::vector<HeldKey> heldKeys;       // keys down as the program was told
 bool swallowedUp[SDL_NUM_SCANCODES]; // the key's release belongs to a swallowed press (Alt+Enter)
 uint16_t pointerButtons;             // mouse buttons down, driver bits
-bool systemCursorHidden;             // the mouse driver draws its own cursor
 uint8_t presentedVideo[ScreenBytes]; // video memory as last presented
 uint8_t presentFrame[ScreenBytes];   // the frame being presented, cursor drawn in
 uint32_t presentPixels[ScreenBytes]; // and through the DAC, for the texture
@@ -197,7 +213,38 @@ void ReleaseAllKeys() {
 void ToggleFullscreen() {
     if (window == nullptr) return;
     fullscreen = !fullscreen;
-    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullscreen && fullscreenOwn) {
+        fullscreenOwn = false;
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+        SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+    } else {
+        if (fullscreen) {
+            SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+            SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+        }
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        fullscreenCheckNs = fullscreen ? NowNs() + 250'000'000 : 0;
+    }
+    presentNeeded = true;
+}
+
+// Without a window manager nobody carries out a fullscreen request, while SDL already
+// believes the window has the desktop's size. Where the window's real size says so, the
+// request is taken back and the window covers the desktop by itself, borderless.
+void CheckFullscreenTook() {
+    if (fullscreenCheckNs == 0 || NowNs() < fullscreenCheckNs || window == nullptr) return;
+    fullscreenCheckNs = 0;
+    int believedW = 0, believedH = 0, realW = 0, realH = 0;
+    SDL_GetWindowSize(window, &believedW, &believedH);
+    if (!fullscreen || !RealWindowSize(window, realW, realH) || (realW == believedW && realH == believedH)) return;
+    SDL_Rect desktop{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &desktop) != 0) return;
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, desktop.x, desktop.y);
+    SDL_SetWindowSize(window, desktop.w, desktop.h);
+    fullscreenOwn = true;
     presentNeeded = true;
 }
 
@@ -299,10 +346,14 @@ void PointerToDriver(int px, int py, const FramePlacement& frame, uint16_t& x640
 
 namespace {
 void HandlePointer(int windowX, int windowY) {
-    if (window == nullptr || renderer == nullptr || Replaying()) return;
+    if (window == nullptr || (renderer == nullptr && !cpuPath) || Replaying()) return;
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (cpuPath) {
+        SDL_GetWindowSizeInPixels(window, &ow, &oh);   // the window surface's size
+    } else {
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    }
     if (ww <= 0 || wh <= 0) return;
     // Window coordinates are points; the output has real pixels (HiDPI).
     const int px = int(int64_t(windowX) * ow / ww);
@@ -321,13 +372,14 @@ uint16_t ButtonBit(uint8_t sdlButton) {
     }
 }
 
+// The host's pointer is hidden over the window: the game shows none, and the mouse driver
+// draws its own cursor into the picture.
 void ApplySystemCursor() {
-    if (videoUp) SDL_ShowCursor(systemCursorHidden && window != nullptr ? SDL_DISABLE : SDL_ENABLE);
+    if (videoUp && !WindowDisplayLost()) SDL_ShowCursor(window != nullptr ? SDL_DISABLE : SDL_ENABLE);
 }
 }  // namespace
 
 void WindowMouseDriverReset() {
-    systemCursorHidden = true;
     ApplySystemCursor();
 }
 
@@ -344,7 +396,27 @@ void UpdateScaledTexture(int width, int height) {
     if (scaledTexture != nullptr) SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
 }
 
+void NotePresented() {
+    memcpy(presentedVideo, VideoMemory(), ScreenBytes);
+    presentedCursor[0] = MouseDriverX();
+    presentedCursor[1] = MouseDriverY();
+    presentedCursor[2] = uint16_t(MouseDriverCursorCounter());
+    presentNeeded = false;
+}
+
 void Present() {
+    if (WindowDisplayLost()) return;
+    if (cpuPath) {
+        if (window == nullptr) return;
+        uint8_t dac[768];
+        ComposeFrame(presentFrame);
+        GetDacColours(0, 256, dac);
+        TakeDacChanged();
+        CpuPresent(window, presentFrame, dac, Settings().scale, wholeNeeded);
+        wholeNeeded = false;
+        NotePresented();
+        return;
+    }
     if (renderer == nullptr || frameTexture == nullptr) return;
     uint8_t dac[768];
     ComposeFrame(presentFrame);
@@ -381,12 +453,7 @@ void Present() {
     }
     if (!drawn) SDL_RenderCopy(renderer, frameTexture, nullptr, &target);
     SDL_RenderPresent(renderer);
-
-    memcpy(presentedVideo, VideoMemory(), ScreenBytes);
-    presentedCursor[0] = MouseDriverX();
-    presentedCursor[1] = MouseDriverY();
-    presentedCursor[2] = uint16_t(MouseDriverCursorCounter());
-    presentNeeded = false;
+    NotePresented();
 }
 
 // Video memory, the DAC or the cursor differ from the picture last presented.
@@ -416,6 +483,15 @@ namespace {
 void CloseWindow() {
     ReleaseAllKeys();
     PadReleaseAll();
+    if (WindowDisplayLost()) {
+        // The display is gone: what SDL holds for it is left to the end of the process.
+        scaledTexture = nullptr;
+        frameTexture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+    }
+    fullscreenOwn = false;
+    fullscreenCheckNs = 0;
     if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
     if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -425,6 +501,78 @@ void CloseWindow() {
     renderer = nullptr;
     window = nullptr;
     fullscreen = false;
+    cpuPath = false;
+    CpuPresentStop();
+}
+
+// The renderer for the GPU path: accelerated and in step with the display where there is
+// one, SDL's software renderer otherwise.
+bool OpenRenderer(std::string& error) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                     ScreenHeight);
+    if (frameTexture == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(frameTexture, SDL_ScaleModeNearest);
+    SDL_RendererInfo info{};
+    rendererVsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    return true;
+}
+
+void CloseRenderer() {
+    if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
+    if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    scaledTexture = nullptr;
+    frameTexture = nullptr;
+    renderer = nullptr;
+}
+
+// The GL_RENDERER string of the renderer's OpenGL context, empty when it has none.
+std::string GlRendererName() {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || strncmp(info.name, "opengl", 6) != 0)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return {};
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const unsigned char* name = getString(GlRenderer);
+    return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Picks the way the picture reaches the display (VW_PRESENT): the processor path where the
+// renderer would rasterise in software anyway, or where it is asked for.
+bool ChoosePresentPath(std::string& error) {
+    const PresentPath wanted = Settings().present;
+    bool tryCpu = wanted == PresentPath::Cpu;
+    if (wanted != PresentPath::Cpu) {
+        if (!OpenRenderer(error)) return false;
+        if (wanted == PresentPath::Auto) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(renderer, &info);
+            tryCpu = SoftwareRasteriser(info.name, GlRendererName().c_str());
+        }
+        if (!tryCpu) return true;
+        CloseRenderer();
+    }
+    std::string reason;
+    if (CpuPresentStart(window, reason)) {
+        cpuPath = true;
+        wholeNeeded = true;
+        return true;
+    }
+    if (wanted == PresentPath::Cpu)
+        PlatformMessage("VW_PRESENT=cpu: the window has no surface to draw on (" + reason +
+                        "); presenting through the renderer");
+    return OpenRenderer(error);
 }
 
 // Starts SDL's video on a window system: X11 where DISPLAY is set, Wayland where
@@ -469,27 +617,21 @@ bool OpenWindow(std::string& error) {
     if (const size_t slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
     if (!program.empty()) title += " - " + program;
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                              240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         error = SDL_GetError();
         return false;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) {
-        error = SDL_GetError();
+    if (!ChoosePresentPath(error)) {
         CloseWindow();
         return false;
     }
-    frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                     ScreenHeight);
-    if (frameTexture == nullptr) {
-        error = SDL_GetError();
-        CloseWindow();
-        return false;
-    }
-    SDL_SetTextureScaleMode(frameTexture, SDL_ScaleModeNearest);
+    WatchWindowDisplay(window);   // after the renderer, which may have made the window anew
+    SDL_ShowWindow(window);
+    SDL_DisplayMode mode{};
+    const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    displayPeriod = PitClockHz / uint32_t(rate);
     ApplySystemCursor();
     presentNeeded = true;
     return true;
@@ -512,6 +654,7 @@ void WindowVideoModeChanged(uint8_t mode) {
 
 void WindowShutdown() {
     CloseWindow();
+    if (videoUp && WindowDisplayLost()) videoUp = false;
     if (videoUp) {
         videoUp = false;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -523,8 +666,23 @@ void WindowShutdown() {
 // [Safe points]
 //-----------------------------------------------------------------------------
 namespace {
+bool displayLossPassedOn;   // the loss of the display has been passed on as a close
+
 void PumpEvents() {
     if (!videoUp) return;
+    if (WindowDisplayLost()) {
+        // As the close button: the program ends through its shutdown.
+        if (!displayLossPassedOn) InjectCloseEvent();
+        displayLossPassedOn = true;
+        return;
+    }
+    CheckFullscreenTook();
+    if (window != nullptr && NowNs() - windowCheckNs >= 500'000'000) {
+        // A window destroyed from outside shows only when it is asked about.
+        windowCheckNs = NowNs();
+        int w = 0, h = 0;
+        RealWindowSize(window, w, h);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -535,6 +693,7 @@ void PumpEvents() {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) InjectCloseEvent();
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) WindowFocusLost();
             presentNeeded = true;
+            wholeNeeded = true;
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -573,19 +732,21 @@ void WindowSafePoint() {
 
 namespace {
 // Sleeps until the machine clock reaches target, keeping the window alive; a close of
-// the window ends a long sleep early when closable.
+// the window ends a long sleep early when closable. The last two milliseconds are slept
+// on the clock, so that a paced frame ends where it should.
 void SleepUntil(uint64_t target, bool closable) {
     for (uint64_t now = WindowClock(); now < target; now = WindowClock()) {
         if (closable && CloseRequested()) return;
         const uint64_t ns = uint64_t((unsigned __int128)(target - now) * 1000000000u / PitClockHz) + 1;
         const uint64_t step = std::min<uint64_t>(ns, IdleWaitNs);   // the signals at least this often
-        if (window != nullptr) {
-            SDL_WaitEventTimeout(nullptr, int((step + 999999) / 1000000));
+        if (window != nullptr && step >= 2'000'000 && !WindowDisplayLost()) {
+            SDL_WaitEventTimeout(nullptr, int(step / 1'000'000) - 1);
             PumpEvents();
             PresentIfChanged();
         } else {
             timespec pause{0, long(step)};
             nanosleep(&pause, nullptr);
+            if (window != nullptr) PumpEvents();
         }
     }
 }
@@ -596,11 +757,24 @@ uint64_t DeliveryStop(uint64_t clock) {
 }
 }  // namespace
 
+namespace {
+// On the processor path, and with a renderer that cannot wait for the vertical blank,
+// presenting does not wait for the display: the frame's wait does, so that frames are
+// shown at the display's rate and not faster.
+// A replay's frames are paced by their record instead.
+void PaceShownFrame() {
+    if (window == nullptr || (!cpuPath && rendererVsync) || Replaying()) return;
+    paceDeadline = PacedDeadline(paceDeadline, WindowClock(), displayPeriod, TimerProgrammedAt(), TimerDivisorInUse());
+    SleepUntil(paceDeadline, true);
+}
+}  // namespace
+
 void WindowShowFrame() {
     StartMachineClock();
     PumpEvents();
     if (window != nullptr) {
         Present();
+        PaceShownFrame();
         lastCheckNs = NowNs();
     }
     PumpEvents();

@@ -27,7 +27,9 @@ vw_install_packages() {
 }
 
 # What building the programs needs.
-VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev)
-# What the tests and benchmarks need besides (xvfb lets the window test run; dpkg-dev and
-# file let the package test build the Debian package).
-VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth dpkg-dev file)
+VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev)
+# What the tests and benchmarks need besides (xvfb and xdotool let the window tests run;
+# dpkg-dev and file let the package test build the Debian package).
+VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file)
+# What scripts/measure-window.sh needs: a virtual display, keys sent to it, screenshots.
+VW_MEASURE_PACKAGES=(xvfb xauth xdotool imagemagick)

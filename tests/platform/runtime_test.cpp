@@ -198,6 +198,7 @@ const BadSettingCase BadSettingCases[] = {
     {"VW_TIME=25:00", "VW_TIME"},
     {"VW_TICK_LIMIT=-1", "VW_TICK_LIMIT"},
     {"VW_SCALE=huge", "VW_SCALE"},
+    {"VW_PRESENT=opengl", "VW_PRESENT"},
     {"VW_MOUSE=maybe", "VW_MOUSE"},
     {"VW_MEMORY_LIMIT=1k", "VW_MEMORY_LIMIT"},
 };

@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/video.h"
 #include "runner.h"
 
 namespace {
@@ -119,6 +121,164 @@ TEST(WindowMachine, OpensDrawsAndClosesOnAVirtualDisplay) {
         EXPECT_GE(std::stoi(r.out.substr(7)), 1) << r.out;
         EXPECT_EQ(ReadFile(dir.File("shot.png")).substr(1, 3), "PNG");
         remove(dir.File("shot.png").c_str());
+    }
+}
+
+//-----------------------------------------------------------------------------
+// The window's edge cases on a virtual display without a window manager, with xdotool
+//-----------------------------------------------------------------------------
+namespace {
+// The probe running in the background on a display, its output in a file.
+struct BackgroundProbe {
+    BackgroundProbe(const std::vector<std::string>& args, const std::string& display, const std::string& outPath) {
+        pid = fork();
+        if (pid == 0) {
+            freopen(outPath.c_str(), "w", stdout);
+            freopen((outPath + ".err").c_str(), "w", stderr);
+            setenv("VW_MACHINE", "window", 1);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            std::vector<std::string> all = {VW_PROBE};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (std::string& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    // The exit code, or -1 when it had to be killed after timeoutMs.
+    int Wait(int timeoutMs) {
+        for (int waited = 0; pid > 0 && waited < timeoutMs; waited += 20) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    ~BackgroundProbe() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = -1;
+};
+
+// Output of a shell command line on the display.
+std::string OnDisplay(const std::string& display, const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(("DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+    pclose(pipe);
+    return out;
+}
+
+// What an edge-case test needs: Xvfb and xdotool, a display, the probe's window on it.
+struct ProbeWindow {
+    bool ready = false;
+    std::string skip;
+    std::string window;   // X window id as xdotool prints it
+};
+
+ProbeWindow FindProbeWindow(const VirtualDisplay& display) {
+    ProbeWindow w;
+    std::string id = OnDisplay(display.name, "timeout 10 xdotool search --sync --onlyvisible --name Vektorwhirl");
+    if (const size_t end = id.find('\n'); end != std::string::npos) id.erase(end);
+    w.window = id;
+    w.ready = !id.empty();
+    return w;
+}
+
+// The window's geometry by xdotool: x, y, width, height.
+std::vector<int> Geometry(const std::string& display, const std::string& window) {
+    const std::string text = OnDisplay(display, "xdotool getwindowgeometry --shell " + window);
+    std::vector<int> g;
+    for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
+        const size_t at = text.find(std::string("\n") + key);
+        g.push_back(at == std::string::npos ? -1 : std::stoi(text.substr(at + 1 + strlen(key))));
+    }
+    return g;
+}
+
+// The colour the probe's pattern shows at frame pixel (x, y), as 8-bit RGB.
+std::vector<uint8_t> PatternColour(int x, int y) {
+    uint8_t palette[768];
+    StandardVgaPalette(palette);
+    const uint8_t index = uint8_t(x + y);
+    std::vector<uint8_t> rgb;
+    for (int k = 0; k < 3; ++k) rgb.push_back(index == 7 ? std::vector<uint8_t>{255, 130, 4}[size_t(k)]
+                                                          : ExpandDacComponent(palette[index * 3 + k]));
+    return rgb;
+}
+}  // namespace
+
+TEST(WindowEdges, AltEnterWithoutAWindowManagerLaysThePictureOutForTheRealWindow) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty() || FindOnPath("xdotool").empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const bool canCapture = !FindOnPath("import").empty();
+    VirtualDisplay display(xvfb);   // 1024 x 768, no window manager
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ScratchDir dir;
+    for (const char* present : {"cpu", "gpu"}) {
+        SCOPED_TRACE(present);
+        setenv("VW_PRESENT", present, 1);
+        BackgroundProbe probe({"frames", "plain"}, display.name, dir.File("out.txt"));
+        unsetenv("VW_PRESENT");
+        const ProbeWindow w = FindProbeWindow(display);
+        ASSERT_TRUE(w.ready) << ReadFile(dir.File("out.txt.err"));
+        const std::vector<int> before = Geometry(display.name, w.window);
+        OnDisplay(display.name, "xdotool windowfocus --sync " + w.window + " key alt+Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_EQ(Geometry(display.name, w.window), (std::vector<int>{0, 0, 1024, 768}));
+        // The frame's bottom-right pixel at the desktop's bottom-right corner: the whole picture shows.
+        if (canCapture) {
+            const std::string shot = dir.File("root.rgb");
+            OnDisplay(display.name, "import -window root -depth 8 rgb:" + shot);
+            const std::string rgb = ReadFile(shot);
+            ASSERT_EQ(rgb.size(), size_t(1024 * 768 * 3));
+            const size_t corner = (size_t(767) * 1024 + 1023) * 3;
+            EXPECT_EQ(std::vector<uint8_t>(rgb.begin() + long(corner), rgb.begin() + long(corner) + 3),
+                      PatternColour(319, 199));
+        }
+        OnDisplay(display.name, "xdotool key alt+Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_EQ(Geometry(display.name, w.window), before);
+        OnDisplay(display.name, "xdotool windowkill " + w.window);
+        EXPECT_EQ(probe.Wait(10000), 0);
+    }
+}
+
+TEST(WindowEdges, AWindowDestroyedFromOutsideEndsThroughTheNormalShutdown) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty() || FindOnPath("xdotool").empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ScratchDir dir;
+    struct Case {
+        const char* present;
+        const char* how;   // windowkill: the client's connection cut, as xkill does; windowclose: the window destroyed
+    };
+    for (const Case& c : {Case{"cpu", "windowkill"}, Case{"cpu", "windowclose"}, Case{"gpu", "windowkill"},
+                          Case{"gpu", "windowclose"}}) {
+        SCOPED_TRACE(testing::Message() << c.present << " " << c.how);
+        setenv("VW_PRESENT", c.present, 1);
+        BackgroundProbe probe({"frames", "plain"}, display.name, dir.File("out.txt"));
+        unsetenv("VW_PRESENT");
+        const ProbeWindow w = FindProbeWindow(display);
+        ASSERT_TRUE(w.ready) << ReadFile(dir.File("out.txt.err"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        OnDisplay(display.name, std::string("xdotool ") + c.how + " " + w.window);
+        EXPECT_EQ(probe.Wait(10000), 0) << ReadFile(dir.File("out.txt.err"));
+        // The probe's own closing line: it left its loop and went back to text mode.
+        EXPECT_EQ(ReadFile(dir.File("out.txt")).rfind("frames ", 0), 0u) << ReadFile(dir.File("out.txt"));
     }
 }
 

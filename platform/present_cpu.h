@@ -1,0 +1,36 @@
+// platform/present_cpu.h -- the window's picture scaled on the processor and handed to the
+// window system through SDL's window surface (shared memory with an X server), for machines
+// whose renderer is a software rasteriser; and the pacing of shown frames where presenting
+// does not wait for the display.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+
+struct SDL_Window;
+
+// Whether a renderer of this name (SDL's), with this GL_RENDERER string (empty when it is
+// not an OpenGL one), draws on the processor: Mesa's llvmpipe and softpipe, software
+// rasterisers by name, SDL's own software renderer.
+bool SoftwareRasteriser(const char* rendererName, const char* glRenderer);
+
+// Takes the window's surface for drawing on the processor. false, with SDL's reason, where
+// the window system offers none (the caller then presents through a renderer).
+bool CpuPresentStart(SDL_Window* window, std::string& error);
+
+// Shows the frame (ScreenBytes palette indices, the cursor drawn in) through the DAC (768
+// 6-bit components) in the window. Only the rows that differ from the frame shown before
+// are scaled and sent; whole sends everything (after the window was exposed or resized).
+// false when the window has no surface any more.
+bool CpuPresent(SDL_Window* window, const uint8_t* frame, const uint8_t* dac, ScaleMode mode, bool whole);
+
+// Forgets the surface and the frame shown (the window is closing).
+void CpuPresentStop();
+
+// The machine clock at which the wait after a shown frame ends, where presenting does not
+// wait for the display: one display period after the previous end, or now when that has
+// passed. Where the timer runs at least twice per period (tickPeriod clocks from
+// tickOrigin), the end is moved to the middle between two ticks nearest to it (after a late
+// frame: the next such middle), so that every frame sees the same number of ticks.
+uint64_t PacedDeadline(uint64_t previous, uint64_t now, uint64_t period, uint64_t tickOrigin, uint64_t tickPeriod);
