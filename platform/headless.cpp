@@ -2,8 +2,8 @@
 // screen captures. Nothing here looks at the host's clock, so a run is repeatable.
 //
 // Time moves only at the program's waits and frame copies: WaitForInterrupt moves the
-// clock to the next thing due (a timer tick, a script event) but never past the next tick
-// boundary; ShowFrame costs VW_FRAME_TICKS ticks (one number, a list taken in turn, or a
+// clock to the next thing due (a timer tick, a script event), or when that lies beyond
+// the next tick boundary to the first tick boundary after it; ShowFrame costs VW_FRAME_TICKS ticks (one number, a list taken in turn, or a
 // range each frame draws from). A tick is 4971 PIT clocks (1/240 s). A script with frame
 // lines (a record) decides instead: each frame copy ends at the tick of the next frame
 // line, and a program that wants more frames, or waits where the record shows one, no
@@ -79,10 +79,7 @@ void HeadlessWait() {
     if (DeliveryRunning()) return;   // a handler never waits for another interrupt
     if (DeliverDue(virtualClock) > 0) return;
     ReplayCheckWait(virtualClock);
-    uint64_t next = NextDueAfter(virtualClock);
-    const uint64_t boundary = (virtualClock / ClocksPerTick + 1) * ClocksPerTick;
-    if (boundary < next) next = boundary;
-    virtualClock = next;
+    virtualClock = WaitEnd(virtualClock);
     CheckTickLimit();
     DeliverDue(virtualClock);
 }

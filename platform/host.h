@@ -146,6 +146,12 @@ int DeliverDue(uint64_t now);
 // when there is none).
 uint64_t NextDueAfter(uint64_t now);
 
+// Where a wait from clock now ends, on both machines: at the next thing due when that
+// comes before the next tick boundary (a timer faster than 240 Hz), else at the first
+// tick boundary at or after it, so that a slow timer's ticks and all input are taken on
+// tick boundaries and no empty boundary wakes the program.
+uint64_t WaitEnd(uint64_t now);
+
 // The machine clock of the last timer programming: ticks fall due every divisor
 // (TimerDivisorInUse) clocks after it.
 uint64_t TimerProgrammedAt();

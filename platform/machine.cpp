@@ -237,6 +237,13 @@ void QueueEvent(const MachineEvent& event) {
     events.insert(at, event);
 }
 
+uint64_t WaitEnd(uint64_t now) {
+    const uint64_t next = NextDueAfter(now);
+    const uint64_t boundary = (now / ClocksPerTick + 1) * ClocksPerTick;
+    if (next <= boundary || next == UINT64_MAX) return next;
+    return (next + ClocksPerTick - 1) / ClocksPerTick * ClocksPerTick;
+}
+
 uint64_t NextDueAfter(uint64_t now) {
     uint64_t next = UINT64_MAX;
     const uint64_t timerDue = programmedAt + (ticksDelivered + 1) * timerDivisor;

@@ -50,7 +50,7 @@ uint32_t BiosTickCount();
 
 // HLT: sleeps until the next timer tick or input event, then delivers what is due.
 // On the headless machine a wait with nothing due moves the virtual clock to the next
-// tick. Every loop that waits for keys, the mouse or time calls this.
+// timer tick or script event. Every loop that waits for keys, the mouse or time calls this.
 void WaitForInterrupt();
 
 // A safe point that does not wait: delivers whatever is due by the program's time, which

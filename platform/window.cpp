@@ -18,9 +18,10 @@
 // 16 ms); ShowFrame always presents. Time moves for the program as on the headless
 // machine, only on tick boundaries and timer ticks, so a record replays alike: a frame
 // copy delivers what is due up to the tick boundary it ends in; WaitForInterrupt moves
-// on to the next timer tick or queued event but never past the next tick boundary,
-// sleeping until the real clock gets there (a picture drawn meanwhile is presented as
-// soon as that is allowed); other safe points deliver nothing new.
+// on to the next timer tick or queued event, sleeping until the real clock gets there
+// (input that comes meanwhile is due at the next tick boundary and ends the sleep; a
+// picture drawn meanwhile is presented as soon as that is allowed); other safe points
+// deliver nothing new.
 //
 // A record given as VW_SCRIPT plays at real speed: each frame copy ends no sooner than the
 // tick its record gives, and the user's keys and pointer are not passed on meanwhile.
@@ -90,7 +91,7 @@ bool machineClockRunning;            // the program has waited or shown a frame:
 uint64_t machineClockZeroNs;         // NowNs when it started
 
 constexpr uint64_t CheckIntervalNs = 16'000'000;   // looks for changes at most this often
-constexpr uint64_t IdleWaitNs = 50'000'000;        // a wait with nothing due looks at the signals this often
+constexpr uint64_t IdleWaitNs = 100'000'000;       // a wait with nothing due looks at the signals this often
 
 uint64_t NowNs() {
     if (!clockStarted) {
@@ -800,13 +801,26 @@ void WindowWait() {
     }
     ReplayCheckWait(at);
     PresentIfChanged();
-    // As on the headless machine: on to the next thing due, never past the next tick.
-    // Behind the real clock that takes no sleep, so the program catches up a tick a wait.
-    uint64_t next = NextDueAfter(at);
-    const uint64_t boundary = (at / ClocksPerTick + 1) * ClocksPerTick;
-    if (boundary < next) next = boundary;
-    SleepUntil(next, false);
-    PumpEvents();
+    // As on the headless machine: on to the next thing due, a timer tick or a queued
+    // event (beyond the next tick boundary, on to the boundary after it). Input that
+    // comes meanwhile falls due at the next tick boundary and so ends the sleep there;
+    // with nothing coming the program sleeps until its next timer tick.
+    // Behind the real clock that takes no sleep, so the program catches up a step a wait.
+    uint64_t next = WaitEnd(at);
+    for (uint64_t now = WindowClock(); now < next && !CloseRequested(); now = WindowClock()) {
+        const uint64_t ns = uint64_t((unsigned __int128)(next - now) * 1000000000u / PitClockHz) + 1;
+        uint64_t step = std::min<uint64_t>(ns, IdleWaitNs);   // the signals at least this often
+        const uint64_t held = PresentIfChanged();   // a changed picture waiting to be shown
+        if (held != 0) step = std::min(step, held);
+        if (window != nullptr && step >= 2'000'000 && !WindowDisplayLost()) {
+            SDL_WaitEventTimeout(nullptr, int(step / 1'000'000) - 1);
+        } else {
+            timespec pause{0, long(step)};
+            nanosleep(&pause, nullptr);
+        }
+        PumpEvents();
+        next = WaitEnd(at);
+    }
     DeliverDue(next);
     PresentIfChanged();
 }

@@ -269,6 +269,7 @@ TEST_F(ButtonToolkit, TextButtonsActOnReleaseOverThemselves) {
 TEST_F(ButtonToolkit, RegionsActAtOnceAndOnEveryPollWhileHeld) {
     AddRegionButton(0, 0, 255, 191, ActionA);
     Move(100, 100, 1);
+    for (int tick = 1; tick <= 4; ++tick) MoveLater(tick, 100 + 4 * tick, 100, 1);   // a drag
     MoveLater(5, 120, 100, 0);
     PollButtons();
     ASSERT_EQ(calls.size(), 1u);

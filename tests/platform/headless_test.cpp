@@ -132,7 +132,7 @@ TEST_F(Headless, HandlersAreNeverNested) {
     EXPECT_EQ(MachineTicks(), 5u);   // the waits inside the handler moved no time
 }
 
-TEST_F(Headless, WaitMovesToTheNextTickOrTickBoundary) {
+TEST_F(Headless, WaitMovesToTheNextTimerTickOrEvent) {
     SetInterruptVector(TimerInterrupt, CountingTimer);
     SetTimerDivisor(4971);
     for (int i = 1; i <= 5; ++i) {
@@ -140,15 +140,23 @@ TEST_F(Headless, WaitMovesToTheNextTickOrTickBoundary) {
         EXPECT_EQ(timerCalls, uint32_t(i));
         EXPECT_EQ(MachineClock(), uint64_t(4971) * i);
     }
-    SetTimerDivisor(0);   // 18.2 Hz: a wait still moves at most one tick of 1/240 s
-    const uint64_t start = MachineClock();
+    // 18.2 Hz: a wait sleeps through the empty ticks of 1/240 s and takes the BIOS tick
+    // at the first tick boundary after it (65536 clocks are 13.2 ticks).
+    SetTimerDivisor(0);
+    uint64_t start = MachineClock();
     WaitForInterrupt();
-    EXPECT_EQ(MachineClock(), start + 4971);
-    EXPECT_EQ(timerCalls, 5u);
-    SetTimerDivisor(100);   // faster than the tick: a wait ends at the next timer interrupt
-    WaitForInterrupt();
+    EXPECT_EQ(MachineClock(), start + 14 * 4971);
     EXPECT_EQ(timerCalls, 6u);
-    EXPECT_EQ(MachineClock(), start + 4971 + 100);
+    // An event ends a wait at its own time.
+    start = MachineClock();
+    InjectMouseEvent(10, 10, 0);
+    WaitForInterrupt();
+    EXPECT_EQ(MachineClock(), start);
+    // Faster than the tick: a wait ends at the next timer interrupt.
+    SetTimerDivisor(100);
+    WaitForInterrupt();
+    EXPECT_EQ(timerCalls, 7u);
+    EXPECT_EQ(MachineClock(), start + 100);
 }
 
 TEST_F(Headless, ShowFrameCostsFrameTicks) {
