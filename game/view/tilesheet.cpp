@@ -65,3 +65,13 @@ uint16_t LoadTileSheet(const char* name, uint8_t*& sheet, uint16_t capacity) {
         MapTileCount = count;
     return count;
 }
+
+uint16_t LoadSpriteSheet(const char* name, uint8_t*& sheet, uint16_t tilesNeeded) {
+    const uint16_t count = LoadTileSheet(name, sheet);
+    if (count < tilesNeeded) {
+        ConsoleWriteLine(std::string("Too few tiles in ") + name + ": " + std::to_string(count) +
+                         " found, " + std::to_string(tilesNeeded) + " needed");
+        Halt(0);
+    }
+    return count;
+}

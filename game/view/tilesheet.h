@@ -21,4 +21,9 @@ extern uint16_t MapTileCount;   // tiles loaded into MapTileSheet
 // sheet would be empty or too large for the request.
 uint16_t LoadTileSheet(const char* name, uint8_t*& sheet, uint16_t capacity = 255);
 
+// LoadTileSheet into an allocated sheet that the game draws tiles 0 .. tilesNeeded - 1
+// from; a sheet with fewer tiles ends the program (exit code 0) with
+// "Too few tiles in " + name + ": N found, M needed".
+uint16_t LoadSpriteSheet(const char* name, uint8_t*& sheet, uint16_t tilesNeeded);
+
 inline const uint8_t* TileOf(const uint8_t* sheet, int n) { return sheet + n * TileBytes; }

@@ -205,6 +205,43 @@ TEST(GameLoaders, MessagesOfMissingAndBadFiles) {
     }
 }
 
+// The world draws fixed tiles from the sprite sheets (ships 0..1, weapons 0..40,
+// power-ups 0..6): a shorter sheet is refused before anything is drawn from it, and one of
+// exactly that size plays.
+TEST(GameLoaders, ShortSpriteSheets) {
+    struct SheetCase {
+        const char* name;
+        int tiles;
+        std::string expected;   // the output after "Loading bitmaps: "; empty: it plays
+    };
+    const SheetCase cases[] = {
+        {"VK_SHIP.TIL", 1, "Too few tiles in VK_SHIP.TIL: 1 found, 2 needed\n"},
+        {"VK_WEAP.TIL", 1, "Too few tiles in VK_WEAP.TIL: 1 found, 41 needed\n"},
+        {"VK_WEAP.TIL", 2, "Too few tiles in VK_WEAP.TIL: 2 found, 41 needed\n"},
+        {"VK_WEAP.TIL", 40, "Too few tiles in VK_WEAP.TIL: 40 found, 41 needed\n"},
+        {"VK_PUps.TIL", 1, "Too few tiles in VK_PUps.TIL: 1 found, 7 needed\n"},
+        {"VK_PUps.TIL", 6, "Too few tiles in VK_PUps.TIL: 6 found, 7 needed\n"},
+        {"VK_SHIP.TIL", 2, ""},
+        {"VK_WEAP.TIL", 41, ""},
+        {"VK_PUps.TIL", 7, ""},
+    };
+    for (const SheetCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.tiles) + " tiles");
+        GameDir dir;
+        WriteFile(dir.path + "/" + c.name, Tiles(c.tiles, 9) + std::string(100, 9));
+        // Shoots, fires a missile and flies long enough to draw every kind of sprite.
+        const ProgramRun run = RunGame(dir.path, {}, "10 down 57\n10 down 28\n10 down 72\n400 down 16\n");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        if (c.expected.empty()) {
+            EXPECT_NE(run.output.find("Loading map: Successful!\n"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(Closing), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(AfterOpening(run.output), "Loading bitmaps: " + c.expected);
+        }
+        EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    }
+}
+
 TEST(GameLoaders, MissingKeyMapping) {
     GameDir dir;
     std::remove((dir.path + "/VEKTRO.INI").c_str());
