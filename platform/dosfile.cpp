@@ -182,17 +182,22 @@ DosFile* DosOpen(const char* name) {
         SetDosError(2);
         return nullptr;
     }
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO or a device cannot hold the program up here;
+    // only a regular file is data. A directory is refused as DOS refuses it, anything else
+    // (FIFO, device, socket) is not a file at all.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         SetDosError(MissingError(path, errno));
         return nullptr;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        SetDosError(5);
+        SetDosError(S_ISDIR(st.st_mode) ? 5 : 2);
         return nullptr;
     }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     SetDosError(0);
     DosFile* file = new DosFile{};
     file->fd = fd;

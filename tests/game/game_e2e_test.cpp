@@ -242,6 +242,31 @@ TEST(GameLoaders, ShortSpriteSheets) {
     }
 }
 
+// A FIFO (or a device) where a data file should be is no file: it is "not found" at once,
+// never waited on. The tick limit would end a game that waited at a safe point; a game
+// stuck in the host's open() would run into the time-out of the run instead.
+TEST(GameLoaders, FifoInPlaceOfADataFile) {
+    const std::string ok = "Loading bitmaps: Successful!\nLoading map: ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"VEKTRO00.LEV", ok + "Cannot find file: VEKTRO00.LEV\n"},
+        {"VK_WEAP.TIL", "Loading bitmaps: Cannot find file: VK_WEAP.TIL\n"},
+        {"VK_BACK.TIL", ok + "Cannot find file: VK_BACK.TIL\n"},
+        {"VEKTRO.INI", "Could not load VEKTRO.INI\n"},
+        {"VEKTRO.PAL", ok + "Successful!\n"},   // a palette that cannot be read is not reported
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        GameDir dir;
+        ASSERT_TRUE(MakeFifo(dir.path + "/" + name));
+        WriteFile(dir.path + "/script.txt", "30 down 16\n");
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir.path,
+                                          {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_TICK_LIMIT", "600"}},
+                                          "", 20);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(AfterOpening(run.output).substr(0, expected.size()), expected);
+    }
+}
+
 TEST(GameLoaders, MissingKeyMapping) {
     GameDir dir;
     std::remove((dir.path + "/VEKTRO.INI").c_str());

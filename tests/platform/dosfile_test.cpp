@@ -80,6 +80,7 @@ TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
 
 TEST_F(DosFiles, OpenErrorsAreDosNumbers) {
     mkdir("Sub", 0755);
+    ASSERT_EQ(mkfifo("pipe.lev", 0644), 0);   // no writer: a blocking open would wait for ever
     struct Case {
         const char* name;
         int error;
@@ -89,6 +90,9 @@ TEST_F(DosFiles, OpenErrorsAreDosNumbers) {
         {"NODIR\\FILE.TXT", 3},
         {"SUB", 5},           // a directory is not a file
         {"", 2},
+        {"/dev/zero", 2},     // devices and FIFOs are not data files: not found, at once
+        {"/dev/null", 2},
+        {"Pipe.Lev", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

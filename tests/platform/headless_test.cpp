@@ -511,6 +511,10 @@ TEST(HeadlessEndToEnd, BadScriptNamesFileAndLineAndEndsWithCode2) {
     const ProbeResult missing = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("none.txt")}});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+    // A directory is a bad setting too, not an empty script.
+    const ProbeResult directory = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.path}});
+    EXPECT_EQ(directory.exitCode, 2);
+    EXPECT_EQ(directory.err, "VW_SCRIPT " + dir.path + ": is a directory, not a script file\n");
 }
 
 TEST(HeadlessEndToEnd, FramesCostFrameTicksAndCapturesRepeatExactly) {
