@@ -249,6 +249,10 @@ bool DosPatternMatches(std::string_view pattern, std::string_view name);
 // Test setting: file writes fail as a full disk after this many more bytes (-1 never).
 void SetFailWritesAfter(int64_t bytes);
 
+// Test setting: false makes created files take their hidden temporary name from the start,
+// as on a file system without unnamed (O_TMPFILE) files. Allowed by default.
+void SetUnnamedFilesAllowed(bool allowed);
+
 //-----------------------------------------------------------------------------
 // [Text encoding]
 //-----------------------------------------------------------------------------
