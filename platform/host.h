@@ -41,6 +41,12 @@ bool ParseSettings(bool programDefaults, PlatformSettings& settings, std::string
 // "HH:MM:SS.CC" (seconds and hundredths optional) as hundredths since midnight.
 bool ParseTimeOfDay(std::string_view text, uint32_t& hundredths);
 
+// A local time of the host as hundredths of a second since midnight: the hundredths are
+// the nanoseconds cut down, never rounded up into the next second.
+uint32_t HundredthsSinceMidnight(int hours, int minutes, int seconds, long nanoseconds);
+// The host's local time of day now, with its hundredths (the window machine's clock).
+uint32_t HostTimeOfDay();
+
 //-----------------------------------------------------------------------------
 // [Start and end]
 //-----------------------------------------------------------------------------
