@@ -3,57 +3,19 @@
 
 #include <cassert>
 
-namespace {
-
-// Value of one digit in the given base, or -1 when c is not such a digit.
-int DigitValue(char c, int base) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') {
-        digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-        digit = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-        digit = c - 'a' + 10;
-    }
-    return digit < base ? digit : -1;
-}
-
-}  // namespace
+#include "formats/levelfile.h"
+#include "formats/number.h"
 
 AnswerKind ConvertAnswer(std::string_view token, int16_t& value) {
-    size_t at = 0;
-    bool negative = false;
-    if (at < token.size() && (token[at] == '+' || token[at] == '-')) {
-        negative = token[at] == '-';
-        ++at;
+    uint32_t wrapped = 0;
+    if (!ParseWholeNumberWrapped(token, wrapped)) {
+        return AnswerKind::NotANumber;   // "", "+", "-", "$", "-$", "12abc"
     }
-    int base = 10;
-    if (at < token.size() && token[at] == '$') {
-        base = 16;
-        ++at;
-    }
-    if (at == token.size()) {
-        return AnswerKind::NotANumber;   // "", "+", "-", "$", "-$"
-    }
-    // The magnitude stops growing once it is past what any 16-bit value needs, so a long
-    // run of digits cannot overflow; the rest of the token is still checked for format.
-    int32_t magnitude = 0;
-    bool tooLarge = false;
-    for (; at < token.size(); ++at) {
-        const int digit = DigitValue(token[at], base);
-        if (digit < 0) {
-            return AnswerKind::NotANumber;
-        }
-        if (!tooLarge) {
-            magnitude = magnitude * base + digit;
-            tooLarge = magnitude > 32768;
-        }
-    }
-    const int32_t signedValue = negative ? -magnitude : magnitude;
-    if (tooLarge || signedValue > INT16_MAX || signedValue < INT16_MIN) {
+    int32_t whole = 0;
+    if (!ParseWholeNumber(token, whole) || whole > INT16_MAX || whole < INT16_MIN) {
         return AnswerKind::OutOfRange;
     }
-    value = int16_t(signedValue);
+    value = int16_t(whole);
     return AnswerKind::Number;
 }
 
@@ -71,8 +33,13 @@ std::string LevelFileName(int16_t level) {
 }
 
 std::string LevelHeaderText(int16_t width, int16_t height) {
-    return "VEKTRO.PAL\r\nVK_BACK.TIL\r\nVK_DATA.DAT\r\n" + std::to_string(width) + " " +
-           std::to_string(height) + "\r\n";
+    LevelText level;
+    level.paletteName = "VEKTRO.PAL";
+    level.tileName = "VK_BACK.TIL";
+    level.dataName = "VK_DATA.DAT";
+    level.maxCol = width;
+    level.maxRow = height;
+    return LevelHeaderOf(level);
 }
 
 int32_t CellLineCount(int16_t height) {

@@ -8,6 +8,7 @@
 // number for a file or screen write that fails (101 for a full disk). The report names
 // the error and what was being done; the level file is written under a temporary name and
 // only takes its own name once it is whole, so a failure never leaves a partial level.
+#include "formats/levelfile.h"
 #include "levelgen/levelgen.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -32,6 +33,7 @@ static_assert(TitleLine.size() == 80, "the title fills the top row of an 80-colu
 constexpr const char* LevelPrompt = "Enter the number of the level you want to create: ";
 constexpr const char* WidthPrompt = "Enter the Width of the map: ";
 constexpr const char* HeightPrompt = "Enter the Height of the map: ";
+constexpr uint8_t EmptyCell = 255;   // the value of a cell with no tile
 constexpr const char* LevelRangeMessage = "The level number must be between 0 and 99!";
 
 // Text colours of the dialogue.
@@ -202,8 +204,10 @@ void WriteBlankLevel(int16_t width, int16_t height) {
 
     // Every cell line is the same: build it once, write it once per row.
     const int32_t cells = CellsPerLine(width);
+    std::string field;
+    AppendLevelCell(field, EmptyCell);
     for (int32_t column = 0; column < cells; ++column) {
-        std::memcpy(cellLine + column * CellTextBytes, " 255", CellTextBytes);
+        std::memcpy(cellLine + column * CellTextBytes, field.data(), CellTextBytes);
     }
     const int32_t lineBytes = cells * CellTextBytes + 2;
     cellLine[lineBytes - 2] = '\r';

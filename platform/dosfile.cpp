@@ -350,6 +350,21 @@ int DosReadByte(DosFile* file) {
     return DosRead(file, &byte, 1) == 1 ? byte : -1;
 }
 
+bool DosReadAll(DosFile* file, std::vector<uint8_t>& bytes, uint32_t limit) {
+    bytes.clear();
+    DosClearError();
+    while (bytes.size() < limit) {
+        const size_t had = bytes.size();
+        const uint32_t want = uint32_t(std::min<size_t>(FileBufferBytes, limit - had));
+        bytes.resize(had + want);
+        const uint32_t got = DosRead(file, bytes.data() + had, want);
+        bytes.resize(had + got);
+        if (got < want)
+            break;
+    }
+    return DosError() == 0;
+}
+
 int64_t DosFileSize(DosFile* file) {
     if (file == nullptr) {
         SetDosError(103);

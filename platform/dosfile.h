@@ -25,6 +25,9 @@ uint32_t DosRead(DosFile* file, void* buffer, uint32_t n);
 int DosReadByte(DosFile* file);
 bool DosWrite(DosFile* file, const void* data, uint32_t n);
 int64_t DosFileSize(DosFile* file);
+// Reads the rest of a file opened for reading, at most limit bytes, into bytes. false,
+// with DosError() set, when a read fails (bytes then holds what was read before).
+bool DosReadAll(DosFile* file, std::vector<uint8_t>& bytes, uint32_t limit);
 // Closes the file. For a created file: flushes, syncs and renames it into place; false
 // (and the temporary removed, the old file untouched) if anything failed.
 bool DosClose(DosFile* file);

@@ -10,7 +10,7 @@
 #include "game/shell/keymap.h"
 #include "game/shell/level.h"
 #include "game/shell/mainloop.h"
-#include "game/shell/number.h"
+#include "formats/number.h"
 #include "game/shell/options.h"
 #include "game/view/sine.h"
 #include "game/view/tilesheet.h"

@@ -4,7 +4,7 @@
 // the low 8 bits are kept. There are no default codes; a key the file does not assign, or
 // assigns something that is not a number, gets code 0, which belongs to no key.
 #include "game/shell/keymap.h"
-#include "game/shell/number.h"
+#include "formats/number.h"
 
 #include <iterator>
 #include <string>

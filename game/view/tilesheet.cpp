@@ -5,6 +5,7 @@
 #include "game/view/tilesheet.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -40,11 +41,10 @@ uint16_t LoadTileSheet(const char* name, uint8_t*& sheet, uint16_t capacity) {
     if (file == nullptr)
         CannotFind(name);
 
-    const int64_t length = DosFileSize(file);
-    const uint64_t tiles = length > 0 ? uint64_t(length) / TileBytes : 0;
+    const uint64_t tiles = TileCountOfSize(DosFileSize(file));
     const uint64_t bytes = tiles * TileBytes;
 
-    uint64_t toRead = tiles;
+    uint32_t toRead = 0;
     if (sheet == nullptr) {
         if (bytes <= LargestRequest)
             sheet = static_cast<uint8_t*>(Allocate(uint32_t(bytes)));   // 0 bytes gives null
@@ -52,14 +52,17 @@ uint16_t LoadTileSheet(const char* name, uint8_t*& sheet, uint16_t capacity) {
             DosClose(file);
             OutOfMemory(name, bytes);
         }
-    } else if (toRead > capacity) {
+        toRead = uint32_t(tiles);
+    } else {
         // A caller's store holds `capacity` tiles: the tiles beyond it are left in the file.
-        toRead = capacity;
+        toRead = TilesThatFit(tiles, capacity);
     }
 
     // A short read is not reported; what was read stays.
-    DosRead(file, sheet, uint32_t(toRead * TileBytes));
+    std::vector<uint8_t> records(size_t(toRead) * TileBytes);
+    records.resize(DosRead(file, records.data(), uint32_t(records.size())));
     DosClose(file);
+    ReadTileRecords(records, toRead, sheet);
     const uint16_t count = uint16_t(toRead);
     if (sheet == MapTileSheet)
         MapTileCount = count;

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int TileBytes = 256;
+#include "formats/tilesheet.h"
+
 constexpr int MapSheetTiles = 81;
 
 extern uint8_t* ShipSheet;      // "VK_SHIP.TIL"

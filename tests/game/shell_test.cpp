@@ -1,10 +1,9 @@
-// tests/game/shell_test.cpp -- the game shell's arithmetic: level text, frame-rate figure,
-// tick carrying and number reading.
+// tests/game/shell_test.cpp -- the game shell's arithmetic: level text, frame-rate figure
+// and tick carrying.
 #include <gtest/gtest.h>
 
 #include "game/shell/game.h"
 #include "game/shell/mainloop.h"
-#include "game/shell/number.h"
 
 TEST(LevelText, RightAlignedInTwoWithLeadingZero) {
     const std::pair<int, const char*> cases[] = {{5, "05"}, {0, "00"}, {12, "12"}, {123, "123"}, {7, "07"}, {-5, "-5"}};
@@ -37,22 +36,4 @@ TEST(StepsForFrame, WholeStepsAndCarriedTicks) {
     EXPECT_EQ(StepsForFrame(7, carry), 1);
     EXPECT_EQ(StepsForFrame(1, carry), 1);
     EXPECT_EQ(carry, 0);
-}
-
-TEST(WholeNumber, SignsDecimalAndHexadecimal) {
-    struct Case { const char* text; bool ok; int32_t value; };
-    const Case cases[] = {
-        {"0", true, 0}, {"5", true, 5}, {"007", true, 7}, {"+7", true, 7}, {"-5", true, -5},
-        {"$1C", true, 28}, {"$ff", true, 255}, {"-$10", true, -16}, {"2147483647", true, INT32_MAX},
-        {"-2147483648", true, INT32_MIN}, {"", false, 0}, {"+", false, 0}, {"-", false, 0}, {"$", false, 0},
-        {"12abc", false, 0}, {"abc", false, 0}, {"1 2", false, 0}, {"\"1\"", false, 0}, {"2147483648", false, 0},
-        {"$G", false, 0}, {"1e3", false, 0},
-    };
-    for (const Case& c : cases) {
-        int32_t value = 0;
-        EXPECT_EQ(ParseWholeNumber(c.text, value), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(value, c.value) << c.text;
-        }
-    }
 }

@@ -24,6 +24,7 @@
 // Neighbours wrap around the edges, as the map repeats in the game. The file is written
 // with W and H the highest column and row index and every row on a line of its own, each
 // value right-aligned in four characters, lines ended by CR LF.
+#include "formats/levelfile.h"
 #include "tools/assetbuild/assetbuild.h"
 #include "tools/assetbuild/parse.h"
 
@@ -304,18 +305,19 @@ Bytes BuildLevel(const SourceText& source, const Bytes& sheet) {
     }
 
     // Write it out with the origin cell first.
-    std::string text;
-    for (int k = 0; k < 3; ++k) text += names[k] + "\r\n";
-    text += std::to_string(columns - 1) + " " + std::to_string(rows - 1) + "\r\n";
+    LevelText level;
+    level.paletteName = names[0];
+    level.tileName = names[1];
+    level.dataName = names[2];
+    level.maxCol = int16_t(columns - 1);
+    level.maxRow = int16_t(rows - 1);
     for (int r = 0; r < rows; ++r) {
         const int gr = int(((r + originRow) % rows + rows) % rows);
         for (int c = 0; c < columns; ++c) {
             const int gc = int(((c + originCol) % columns + columns) % columns);
-            char field[8];
-            std::snprintf(field, sizeof field, "%4d", cells[size_t(gr * columns + gc)]);
-            text += field;
+            level.cells.push_back(uint8_t(cells[size_t(gr * columns + gc)]));
         }
-        text += "\r\n";
     }
+    const std::string text = LevelTextOf(level);
     return Bytes(text.begin(), text.end());
 }

@@ -1,5 +1,6 @@
 // tools/assetbuild/render.cpp -- PNG pictures of sheets, maps and the game's turned view,
 // for looking at the art. Nothing here goes into the data.
+#include "formats/levelfile.h"
 #include "tools/assetbuild/assetbuild.h"
 #include "tools/assetbuild/render.h"
 
@@ -73,28 +74,18 @@ Picture Enlarged(const Picture& in, int scale) {
 
 LevelFile ReadLevelFile(const std::string& path) {
     const Bytes data = ReadWholeFile(path);
+    constexpr LevelLimits Limits = {MaxLevelSide, MaxLevelSide, uint32_t(MaxLevelSide * MaxLevelSide)};
+    LevelText text;
+    const LevelProblem problem = ReadLevelText(data, Limits, text);
+    if (problem != LevelProblem::None || text.maxCol < 0 || text.maxRow < 0) Fail(path, "the map's size is out of range");
+    if (text.badNumber) Fail(path, "a number is malformed");
     LevelFile level;
-    size_t at = 0;
-    for (int k = 0; k < 3; ++k) {
-        std::string line;
-        while (at < data.size() && data[at] != '\r' && data[at] != '\n') line.push_back(char(data[at++]));
-        if (at < data.size() && data[at] == '\r') ++at;
-        if (at < data.size() && data[at] == '\n') ++at;
-        level.names[k] = line;
-    }
-    auto next = [&]() {
-        while (at < data.size() && data[at] <= 32) ++at;
-        std::string token;
-        while (at < data.size() && data[at] > 32) token.push_back(char(data[at++]));
-        long value = 0;
-        if (token.empty() || std::sscanf(token.c_str(), "%ld", &value) != 1) Fail(path, "a number is missing or malformed");
-        return value;
-    };
-    const long w = next(), h = next();
-    if (w < 0 || h < 0 || w >= MaxLevelSide || h >= MaxLevelSide) Fail(path, "the map's size is out of range");
-    level.columns = int(w + 1);
-    level.rows = int(h + 1);
-    for (int i = 0; i < level.columns * level.rows; ++i) level.cells.push_back(uint8_t(next()));
+    level.names[0] = text.paletteName;
+    level.names[1] = text.tileName;
+    level.names[2] = text.dataName;
+    level.columns = int(text.maxCol) + 1;
+    level.rows = int(text.maxRow) + 1;
+    level.cells = text.cells;
     return level;
 }
 

@@ -1,4 +1,4 @@
-// game/shell/number.h -- whole numbers as the game's text files and command line write
+// formats/number.h -- whole numbers as the suite's text files and command lines write
 // them: an optional "+" or "-", then decimal digits or "$" and hexadecimal digits.
 #pragma once
 #include <cstdint>

@@ -1,5 +1,5 @@
-// game/shell/number.cpp -- whole numbers in text.
-#include "game/shell/number.h"
+// formats/number.cpp -- whole numbers in text.
+#include "formats/number.h"
 
 namespace {
 

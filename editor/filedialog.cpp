@@ -1,0 +1,271 @@
+// editor/filedialog.cpp -- the modal file dialog over the middle of the editor screen.
+//
+// The dialog saves the 185 x 160 screen area it covers, disables and hides the buttons
+// beneath it, runs its own button loop until OK or Cancel (or a close request), and puts
+// everything back. The list and the choice survive between openings; the list is read
+// from the directory every time.
+//
+// Sections: [Screen blocks] [State] [Drawing] [Actions] [The dialog]
+#include "editor/filedialog.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <vector>
+
+#include "editor/buttons.h"
+#include "gfx/mouse.h"
+#include "gfx/screen.h"
+#include "gfx/text.h"
+#include "platform/dosfile.h"
+#include "platform/runtime.h"
+
+//-----------------------------------------------------------------------------
+// [Screen blocks]
+//-----------------------------------------------------------------------------
+namespace {
+constexpr uint32_t ScreenBlockHead = sizeof(ScreenBlock);
+constexpr int FrameRowBytes = 320;   // rows of the screen follow each other 320 bytes apart
+
+uint32_t ScreenBlockBytes(uint16_t width, uint16_t height) {
+    return uint32_t(width) * height + ScreenBlockHead;
+}
+
+// The block's rectangle at (x, y) lies inside the 320 x 200 frame.
+[[maybe_unused]] bool InsideFrame(const ScreenBlock* block, int16_t x, int16_t y) {
+    return x >= 0 && y >= 0 && int32_t(x) + block->width <= 320 && int32_t(y) + block->height <= 200;
+}
+}  // namespace
+
+uint8_t* ScreenBlockPixels(ScreenBlock* block) {
+    return reinterpret_cast<uint8_t*>(block) + ScreenBlockHead;
+}
+
+ScreenBlock* NewScreenBlock(uint16_t width, uint16_t height) {
+    auto* block = static_cast<ScreenBlock*>(Allocate(ScreenBlockBytes(width, height)));
+    block->width = width;
+    block->height = height;
+    return block;
+}
+
+void FreeScreenBlock(ScreenBlock* block) {
+    if (block == nullptr) return;
+    Release(block, ScreenBlockBytes(block->width, block->height));
+}
+
+void GetScreenBlock(ScreenBlock* block, int16_t x, int16_t y) {
+    assert(InsideFrame(block, x, y) && "GetScreenBlock: the rectangle leaves the frame");
+    const uint8_t* from = drawTarget + int32_t(y) * rowWidth + x;
+    uint8_t* to = ScreenBlockPixels(block);
+    for (uint16_t row = 0; row < block->height; ++row) {
+        std::copy(from, from + block->width, to);
+        from += FrameRowBytes;
+        to += block->width;
+    }
+}
+
+void PutScreenBlock(ScreenBlock* block, int16_t x, int16_t y) {
+    assert(InsideFrame(block, x, y) && "PutScreenBlock: the rectangle leaves the frame");
+    uint8_t* to = drawTarget + int32_t(y) * rowWidth + x;
+    const uint8_t* from = ScreenBlockPixels(block);
+    for (uint16_t row = 0; row < block->height; ++row) {
+        std::copy(from, from + block->width, to);
+        to += FrameRowBytes;
+        from += block->width;
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [State]
+//-----------------------------------------------------------------------------
+namespace {
+constexpr int MaxFiles = 200;        // names kept from one directory search
+constexpr size_t MaxNameLength = 12; // "NNNNNNNN.EEE"
+constexpr int ListRows = 15;         // rows of the list box
+
+std::array<std::string, MaxFiles> fileNames;   // names of the last search, sorted; entries past lastFile empty
+int16_t lastFile = -1;      // index of the last valid entry of fileNames; -1 when nothing matched
+int16_t selectedFile;       // the chosen entry; kept between openings
+int16_t topFile;            // entry shown on the first list row; -1 after Cancel
+bool dialogDone;            // ends the dialog's button loop
+
+// The covered area and where it goes back.
+constexpr int16_t BlockX = 68, BlockY = 21;
+constexpr uint16_t BlockWidth = 185, BlockHeight = 160;
+
+// Colours.
+constexpr uint8_t Black = 0, Blue = 1, Red = 4, Grey = 7, White = 15;
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Drawing]
+//-----------------------------------------------------------------------------
+namespace {
+// The outline around list row d (0..14) in the given colour.
+void DrawRowOutline(int16_t d, uint8_t colour) {
+    DrawBox(74, int16_t(54 + 8 * d), 171, int16_t(62 + 8 * d), colour);
+}
+
+// The chosen name above the list.
+void DrawNameField() {
+    SetTextBackground(0);
+    SelectFont(8);
+    FillBox(74, 40, 171, 46, Grey);
+    DrawText(74, 40, fileNames[size_t(selectedFile)], White);
+}
+
+// The list rows from topFile on, the outline of the choice when it is on screen, and the
+// name field. The caller hides the cursor.
+void DrawList() {
+    SetTextBackground(0);
+    SelectFont(8);
+    FillBox(74, 54, 171, 174, Grey);
+    const int16_t rows = std::min<int16_t>(lastFile, ListRows - 1);
+    for (int16_t r = 0; r <= rows; ++r)
+        DrawText(75, int16_t(55 + 8 * r), fileNames[size_t(topFile + r)], White);
+    const int16_t d = int16_t(selectedFile - topFile);
+    if (d >= 0 && d < ListRows) DrawRowOutline(d, Blue);
+    DrawNameField();
+}
+
+// Background, title bar, the double frame, the list and name wells and the scroll track.
+void DrawDialogFrame(std::string_view title) {
+    SelectFont(8);
+    FillBox(70, 23, 250, 178, Grey);
+    DrawTextBox(70, 23, 250, 36, Red, White, title);
+    DrawBevel(68, 21, 252, 180, true);
+    DrawBevel(69, 22, 251, 179, true);
+    DrawBevel(73, 53, 172, 175, false);
+    DrawBevel(73, 39, 172, 47, false);
+    DrawBevel(176, 68, 187, 160, true);
+    DrawBevel(175, 67, 188, 161, true);
+    PutPixel(175, 67, Grey);
+    PutPixel(188, 161, Grey);
+}
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Actions]
+//-----------------------------------------------------------------------------
+namespace {
+void RedrawList() {
+    MouseHide();
+    DrawList();
+    MouseShow();
+}
+
+void ScrollUp() {
+    if (topFile > 0) {
+        --topFile;
+        RedrawList();
+    }
+}
+
+void ScrollDown() {
+    if (topFile + ListRows - 1 < lastFile) {
+        ++topFile;
+        RedrawList();
+    }
+}
+
+void ChooseOk() {
+    dialogDone = true;
+}
+
+void ChooseCancel() {
+    dialogDone = true;
+    topFile = -1;
+}
+
+// The list region: runs while a mouse button is held over it, so dragging moves the choice.
+void PickFromList() {
+    const int16_t r = int16_t((int32_t(mouseY) - 54) / 8);
+    if (r < 0 || r > ListRows - 1) return;
+    const int16_t entry = int16_t(topFile + r);
+    if (entry == selectedFile || entry > lastFile) return;
+    MouseHide();
+    const int16_t old = int16_t(selectedFile - topFile);
+    if (old >= 0 && old < ListRows) DrawRowOutline(old, Grey);
+    DrawRowOutline(r, Blue);
+    selectedFile = entry;
+    DrawNameField();
+    MouseShow();
+}
+
+// The dialog's buttons, added in this order after the frame is drawn.
+struct DialogButton {
+    std::string_view label;   // "" for the list region
+    int16_t x1, y1, x2, y2;   // top-left of a text button; the whole rectangle of the region
+    ButtonAction action;      // nullptr: the press is shown and nothing else happens
+};
+constexpr DialogButton DialogButtons[] = {
+    {"\x18", 175, 53, 0, 0, ScrollUp},
+    {"\x19", 175, 163, 0, 0, ScrollDown},
+    {"OK    ", 194, 39, 0, 0, ChooseOk},
+    {"Cancel", 194, 53, 0, 0, ChooseCancel},
+    {"Path  ", 194, 67, 0, 0, nullptr},
+    {"Drive ", 194, 81, 0, 0, nullptr},
+    {"Delete", 194, 95, 0, 0, nullptr},
+    {"", 74, 55, 171, 174, PickFromList},
+};
+constexpr int DialogButtonCount = sizeof DialogButtons / sizeof DialogButtons[0];
+static_assert(DialogButtonCount == 8, "the dialog has seven text buttons and the list region");
+
+// The directory's matching names, the first 200 in search order, sorted by character codes.
+void ReadDirectory(std::string_view pattern) {
+    const std::vector<std::string> found = DosFindFiles(std::string(pattern).c_str());
+    int count = 0;
+    for (const std::string& name : found) {
+        if (count == MaxFiles) break;
+        if (name.size() > MaxNameLength) continue;   // the search keeps to 8.3; never more
+        fileNames[size_t(count++)] = name;
+    }
+    // Entries of an earlier, longer list would otherwise still be offered (entry 0 in the
+    // name field and as OK's answer when nothing matches now).
+    for (int i = count; i < MaxFiles; ++i) fileNames[size_t(i)].clear();
+    lastFile = int16_t(count - 1);
+    std::sort(fileNames.begin(), fileNames.begin() + count);
+}
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [The dialog]
+//-----------------------------------------------------------------------------
+std::string FileDialog(std::string_view title, std::string_view pattern) {
+    ScreenBlock* covered = NewScreenBlock(BlockWidth, BlockHeight);
+    GetScreenBlock(covered, BlockX, BlockY);
+    topFile = 0;
+    const uint8_t callerCorner = GetButtonCornerColour();
+    SetButtonCornerColour(Grey);
+
+    ReadDirectory(pattern);
+    if (selectedFile > lastFile) selectedFile = 0;
+
+    dialogDone = false;
+    DisableAllButtons();
+    HideAllButtons();
+    MouseHide();
+    DrawDialogFrame(title);
+    DrawList();
+    int16_t indexes[DialogButtonCount];
+    for (int i = 0; i < DialogButtonCount; ++i) {
+        const DialogButton& b = DialogButtons[i];
+        indexes[i] = b.label.empty() ? AddRegionButton(b.x1, b.y1, b.x2, b.y2, b.action)
+                                     : AddTextButton(b.label, 8, Black, b.x1, b.y1, b.action);
+    }
+    MouseShow();
+    PollButtonsUntil(dialogDone);
+
+    for (int16_t index : indexes) FreeButton(index);
+    // A close request ends the dialog as Cancel does.
+    const bool chosen = dialogDone && topFile != -1;
+    std::string result = chosen ? fileNames[size_t(selectedFile)] : std::string();
+    MouseHide();
+    EnableAllButtons();
+    PutScreenBlock(covered, BlockX, BlockY);
+    FreeScreenBlock(covered);
+    ShowAllButtons();
+    MouseShow();
+    SetButtonCornerColour(callerCorner);
+    return result;
+}
