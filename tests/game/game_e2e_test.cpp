@@ -267,6 +267,29 @@ TEST(GameLoaders, FifoInPlaceOfADataFile) {
     }
 }
 
+// Number tokens of a level are read whole however long: a zero-padded H of 1023 is
+// refused as too tall, and 64 digits followed by a letter are no number (so that it and
+// every later number read 0 and the level loads).
+TEST(GameLoaders, LongNumberTokensAreReadWhole) {
+    const std::string head = "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {head + "3 " + std::string(70, '0') + "1023\r\n", "Map heights greater than 1024 tall are not supported!\n"},
+        {head + std::string(70, '0') + "300 " + std::string(66, '0') + "217\r\n",
+         "Maps larger than 65535 cells are not supported!\n"},
+        {head + std::string(64, '0') + "x 1023\r\n", "Successful!\n"},
+        {head + "1 " + std::string(64, '1') + "x\r\n", "Successful!\n"},
+    };
+    for (const auto& [level, expected] : cases) {
+        SCOPED_TRACE(level);
+        GameDir dir;
+        WriteFile(dir.path + "/VEKTRO00.LEV", level);
+        const ProgramRun run = RunGame(dir.path, {}, "30 down 16\n");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(AfterOpening(run.output).substr(0, 42 + expected.size()),
+                  "Loading bitmaps: Successful!\nLoading map: " + expected);
+    }
+}
+
 TEST(GameLoaders, MissingKeyMapping) {
     GameDir dir;
     std::remove((dir.path + "/VEKTRO.INI").c_str());
