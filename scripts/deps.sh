@@ -30,3 +30,5 @@ vw_install_packages() {
 VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev)
 # What the tests and benchmarks need besides (xvfb lets the window test run).
 VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth)
+# What the fuzz targets need (scripts/fuzz.sh): clang with libFuzzer and its sanitizers.
+VW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

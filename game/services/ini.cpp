@@ -68,6 +68,9 @@ constexpr uint32_t MaxIniFileBytes = 16u << 20;
 
 void ReadIniText(std::span<const uint8_t> bytes, const std::string& section, int16_t count, IniPair* pairs) {
     const std::string header = Short("[" + Short(section) + "]");
+    std::vector<std::string> names;   // the pairs' names as keys are compared
+    for (int16_t i = 0; i < count; ++i)
+        names.push_back(UpperCaseCopy(Short(pairs[i].name)));
     TextReader reader{bytes, 0};
     bool inSection = false;
     while (!AtEnd(reader)) {
@@ -84,7 +87,7 @@ void ReadIniText(std::span<const uint8_t> bytes, const std::string& section, int
         const std::string key = UpperCaseCopy(line.substr(0, size_t(separator)));
         const std::string value = line.substr(size_t(separator) + 1);
         for (int16_t i = 0; i < count; ++i) {
-            if (UpperCaseCopy(Short(pairs[i].name)) == key) {
+            if (names[size_t(i)] == key) {
                 pairs[i].value = value;
             }
         }

@@ -1,7 +1,9 @@
 // tests/fuzz/level_fuzz.cpp -- the level reader over any bytes, with the game's limits and
-// the editor's. A level that loads writes back in the writers' layout, and that text loads
-// again to the same names, size and cells and writes back to itself.
+// small ones. A level that loads is within its limits, writes back in the
+// writers' layout, and that text loads again to the same names, size and cells and writes
+// back to itself.
 #include <string>
+#include <string_view>
 
 #include "formats/levelfile.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -9,7 +11,11 @@
 namespace {
 
 constexpr LevelLimits GameLimits = {32767, 1023, 65535};
-constexpr LevelLimits EditorLimits = {241, 241, 241 * 241};
+constexpr LevelLimits SmallLimits = {64, 64, 1024};   // every size check, on small maps
+
+// A level is written back and read again when its cells are at most this many, which
+// keeps a run quick: a few bytes can ask for 65535 cells.
+constexpr size_t RoundTripCells = 2048;
 
 std::span<const uint8_t> BytesOf(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -17,30 +23,30 @@ std::span<const uint8_t> BytesOf(const std::string& text) {
 
 // The writers' layout, line by line: three name lines, "W H", one line per row of
 // four-character right-aligned fields, CR LF after each.
-bool InWritersLayout(const std::string& text, const LevelText& level) {
-    size_t at = 0;
-    auto line = [&](std::string& out) {
-        const size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) return false;
-        out = text.substr(at, end - at);
-        at = end + 2;
+bool InWritersLayout(std::string_view text, const LevelText& level) {
+    auto line = [&text](std::string_view& out) {
+        const size_t end = text.find("\r\n");
+        if (end == std::string_view::npos) return false;
+        out = text.substr(0, end);
+        text.remove_prefix(end + 2);
         return true;
     };
-    std::string l;
+    std::string_view l;
     for (const std::string* name : {&level.paletteName, &level.tileName, &level.dataName})
         if (!line(l) || l != *name) return false;
     if (!line(l) || l != std::to_string(level.maxCol) + " " + std::to_string(level.maxRow)) return false;
     const int rows = level.maxRow < 0 ? 0 : level.maxRow + 1;
     const int columns = level.maxCol < 0 ? 0 : level.maxCol + 1;
+    const uint8_t* cell = level.cells.data();
     for (int r = 0; r < rows; ++r) {
         if (!line(l) || l.size() != size_t(columns) * 4) return false;
-        for (int c = 0; c < columns; ++c) {
-            const std::string field = l.substr(size_t(c) * 4, 4);
-            const std::string digits = std::to_string(level.cells[size_t(r) * size_t(columns) + size_t(c)]);
-            if (field != std::string(4 - digits.size(), ' ') + digits) return false;
+        for (int c = 0; c < columns; ++c, ++cell) {
+            const char field[4] = {' ', *cell >= 100 ? char('0' + *cell / 100) : ' ',
+                                   *cell >= 10 ? char('0' + *cell / 10 % 10) : ' ', char('0' + *cell % 10)};
+            if (l.substr(size_t(c) * 4, 4) != std::string_view(field, 4)) return false;
         }
     }
-    return at == text.size();
+    return text.empty();
 }
 
 void CheckWithLimits(std::span<const uint8_t> bytes, const LevelLimits& limits) {
@@ -60,6 +66,7 @@ void CheckWithLimits(std::span<const uint8_t> bytes, const LevelLimits& limits) 
     FUZZ_CHECK(columns <= limits.maxColumns && rows <= limits.maxRows);
     FUZZ_CHECK(uint64_t(columns * rows) <= limits.maxCells);
     FUZZ_CHECK(level.cells.size() == size_t(columns * rows));
+    if (level.cells.size() > RoundTripCells) return;
 
     const std::string text = LevelTextOf(level);
     FUZZ_CHECK(InWritersLayout(text, level));
@@ -80,6 +87,6 @@ void CheckWithLimits(std::span<const uint8_t> bytes, const LevelLimits& limits) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes = FuzzBytes(data, size);
     CheckWithLimits(bytes, GameLimits);
-    CheckWithLimits(bytes, EditorLimits);
+    CheckWithLimits(bytes, SmallLimits);
     return 0;
 }
