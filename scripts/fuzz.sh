@@ -73,7 +73,10 @@ while read -r name program maxlen corpus; do
     else
         runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
     fi
-    if [ "$status" = 0 ] && ! grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error|property failed' "$log"; then
+    # Fork mode goes on after a time-out or running out of memory: its counts must stay 0.
+    counts=$(grep -oE 'oom/timeout/crash: [0-9]+/[0-9]+/[0-9]+' "$log" | tail -1 | awk '{print $2}')
+    if [ "$status" = 0 ] && [ "${counts:-0/0/0}" = 0/0/0 ] &&
+       ! grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error|property failed' "$log"; then
         echo "fuzz $name: ${runs:-?} executions in ${elapsed} s: no crash, leak or time-out"
     else
         echo "fuzz $name: FAILED after ${runs:-?} executions in ${elapsed} s (exit $status); see $log and $artifacts" >&2
