@@ -211,6 +211,16 @@ TEST_F(LevelgenRun, DirectoryThatCannotBeWrittenGivesAccessDenied) {
     EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
 }
 
+// A FIFO (or any other file that is not a regular one) under the level's name is never
+// opened, so nothing waits on it: the level cannot be created there.
+TEST_F(LevelgenRun, FifoInPlaceOfTheLevelGivesAccessDenied) {
+    ASSERT_EQ(mkfifo((directory + "/Vektro25.LEV").c_str(), 0644), 0);
+    const ProcessRun run = RunProcess(Options("25\n3\n3\n"), 10000);
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.output, Title + AskAll + "Runtime error 5 (file access denied): cannot create Vektro25.LEV.\n");
+    EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{"Vektro25.LEV"});
+}
+
 // A 16 KiB file system of its own, mounted in a private mount namespace: a first level
 // fits, a second, larger one with the same number fills the disk.
 TEST_F(LevelgenRun, FullDiskGivesError101AndNoHalfWrittenLevel) {
