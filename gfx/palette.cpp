@@ -31,16 +31,18 @@ uint16_t ReadPaletteRecords(std::span<const uint8_t> bytes, uint8_t* buffer) {
 
 // Takes the file's whole records, at most 256 of them: a longer file gives its first 256
 // records and a trailing part of a record is ignored. Entries not read keep their values.
-void LoadPalette(const char* fileName, uint8_t* buffer) {
+bool ReadPaletteFile(const char* fileName, uint8_t* buffer) {
     DosFile* file = DosOpen(fileName);
-    if (file == nullptr) {
-        DosClearError();
-        return;
-    }
+    if (file == nullptr) return false;
     std::vector<uint8_t> bytes;
-    DosReadAll(file, bytes, PaletteBytes);   // a read error: keep the records that came whole
+    const bool whole = DosReadAll(file, bytes, PaletteBytes);   // a read error: keep the records that came whole
     DosClose(file);
     ReadPaletteRecords(bytes, buffer);
+    return whole;
+}
+
+void LoadPalette(const char* fileName, uint8_t* buffer) {
+    ReadPaletteFile(fileName, buffer);
     DosClearError();
 }
 

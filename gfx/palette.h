@@ -14,6 +14,9 @@ void SetPalette(uint8_t first, uint16_t count, const uint8_t* colours);
 uint16_t ReadPaletteRecords(std::span<const uint8_t> bytes, uint8_t* buffer);
 // Reads the file's whole records (at most 256) into buffer; reports nothing.
 void LoadPalette(const char* fileName, uint8_t* buffer);
+// As LoadPalette, but tells whether the file was opened and read to its end without an
+// error. Entries not read keep their values either way.
+bool ReadPaletteFile(const char* fileName, uint8_t* buffer);
 // Writes the first count entries (at most the 256 a Palette holds) as a new file;
 // reports nothing. Returns whether the file was written whole; when it was not, the old
 // file is kept and DosError() tells why.

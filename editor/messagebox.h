@@ -1,0 +1,22 @@
+// editor/messagebox.h -- a small modal box that tells the user something: a few lines of
+// text and an OK button, over the middle of the screen.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Box and button geometry. The box grows upwards with its text from a fixed bottom edge,
+// so the OK button's rectangle is the same whatever the text.
+constexpr int16_t MessageBoxX1 = 24, MessageBoxX2 = 295, MessageBoxY2 = 149;
+constexpr int16_t MessageOkX = 133, MessageOkY = 129;   // "  OK  ": (133, 129)-(186, 141)
+constexpr int MessageLineChars = 32;   // characters of the 8-pixel font per line
+constexpr int MessageLines = 10;       // lines shown; a longer text ends in "..."
+
+// The lines the text is shown in: words wrapped at MessageLineChars, a word longer than a
+// line cut across lines, "\n" starting a new line; at most MessageLines.
+std::vector<std::string> MessageBoxLines(std::string_view text);
+
+// Shows the text, disables and hides the buttons beneath, waits until OK is clicked (or a
+// close request), then puts the screen and the buttons back as they were.
+void MessageBox(std::string_view text);

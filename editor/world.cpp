@@ -1,0 +1,263 @@
+// editor/world.cpp -- the world state, the map window, the tile picker, scrolling, the
+// rubber-band selection into the brush and stamping.
+//
+// Sections: [State] [Drawing] [Scrolling] [Picker] [Selection and stamping]
+#include "editor/world.h"
+
+#include <iterator>
+
+#include "gfx/mouse.h"
+#include "gfx/screen.h"
+#include "gfx/text.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+
+//-----------------------------------------------------------------------------
+// [State]
+//-----------------------------------------------------------------------------
+uint8_t WorldGrid[GridSide * GridSide];
+int16_t maxCol, maxRow;
+bool worldLoaded;
+int16_t viewX, viewY;
+bool pickerMode;
+uint8_t tileCount;
+uint8_t* tileSheetBuffer;
+uint8_t* paletteBuffer;
+std::string paletteFileName, tileFileName, dataFileName;
+uint8_t Brush[WindowColumns * WindowRows];
+int16_t brushWidth, brushHeight;
+int16_t tilesButton;
+bool quitRequested;
+uint32_t worldViewRedraws;
+
+namespace {
+
+// Colours of the screen.
+constexpr uint8_t Black = 0;
+constexpr uint8_t Blue = 1;
+constexpr uint8_t LightGrey = 7;
+constexpr uint8_t DarkGrey = 8;
+constexpr uint8_t White = 15;
+constexpr uint8_t BandColour = 23;   // exclusive-ored into the rubber band's outline
+
+constexpr int16_t WindowRight = WindowColumns * CellPixels - 1;   // 255
+constexpr int16_t WindowBottom = WindowRows * CellPixels - 1;     // 191
+
+// The hint shown while no world is loaded: each line three times, from the shadow up,
+// for raised lettering.
+struct HintText {
+    int16_t x, y;
+    const char* text;
+    uint8_t colour;
+};
+constexpr HintText Hint[] = {
+    {22, 82, "To load a world, press", DarkGrey},   {26, 98, "    the load button", DarkGrey},
+    {21, 81, "To load a world, press", LightGrey},  {25, 97, "    the load button", LightGrey},
+    {20, 80, "To load a world, press", White},      {24, 96, "    the load button", White},
+};
+static_assert(std::size(Hint) == 6, "two hint lines, three layers each");
+
+// Where the view coordinates are written.
+constexpr int16_t CoordinatesX = 260;
+constexpr int16_t CoordinatesY = 82;
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Drawing]
+//-----------------------------------------------------------------------------
+namespace {
+
+void DrawHint() {
+    SetTextBackground(0);
+    SelectFont(16);
+    for (const HintText& h : Hint) DrawText(h.x, h.y, h.text, h.colour);
+}
+
+// "viewX, viewY " in white with a light grey shadow on a blue box; the trailing blank
+// clears what a longer text left behind.
+void DrawViewCoordinates() {
+    SelectFont(8);
+    const std::string text = std::to_string(viewX) + ", " + std::to_string(viewY) + " ";
+    SetTextBackground(Blue);
+    DrawText(CoordinatesX, CoordinatesY, text, Blue);
+    DrawText(CoordinatesX + 1, CoordinatesY + 1, text, LightGrey);
+    SetTextBackground(0);
+    DrawText(CoordinatesX, CoordinatesY, text, White);
+}
+
+// An empty cell: black with a dark grey dot in each corner.
+void DrawEmptyCell(int16_t x, int16_t y) {
+    FillBox(x, y, int16_t(x + 15), int16_t(y + 15), Black);
+    PutPixel(x, y, DarkGrey);
+    PutPixel(x, int16_t(y + 15), DarkGrey);
+    PutPixel(int16_t(x + 15), y, DarkGrey);
+    PutPixel(int16_t(x + 15), int16_t(y + 15), DarkGrey);
+}
+
+const uint8_t* Tile(int n) {
+    return tileSheetBuffer + n * 256;
+}
+
+// The window, column by column and top to bottom in each.
+void DrawWindowCells() {
+    for (int i = 0; i < WindowColumns; ++i) {
+        for (int j = 0; j < WindowRows; ++j) {
+            const int16_t x = int16_t(i * CellPixels);
+            const int16_t y = int16_t(j * CellPixels);
+            if (pickerMode) {
+                const int n = WindowRows * i + j;
+                if (n < tileCount)
+                    PutTile(x, y, Tile(n));
+                else
+                    FillBox(x, y, int16_t(x + 15), int16_t(y + 15), Black);
+            } else {
+                const uint8_t v = WorldGrid[(viewY + j) * GridSide + (viewX + i)];
+                if (v == EmptyCellValue || v >= tileCount)
+                    DrawEmptyCell(x, y);
+                else
+                    PutTile(x, y, Tile(v));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void RedrawWorldView() {
+    ++worldViewRedraws;
+    if (!worldLoaded) {
+        DrawHint();
+    } else {
+        DrawViewCoordinates();
+        DrawWindowCells();
+    }
+    ShowFrame();   // each redraw is seen, at the display's pace
+}
+
+//-----------------------------------------------------------------------------
+// [Scrolling]
+//-----------------------------------------------------------------------------
+namespace {
+
+// One step of the view, if its bound allows it: delta -1 or +1 on the given coordinate,
+// which stays within 0 and limit.
+bool Step(int16_t& coordinate, int delta, int limit) {
+    if (delta < 0 ? coordinate == 0 : coordinate >= limit) return false;
+    coordinate = int16_t(coordinate + delta);
+    MouseHide();
+    RedrawWorldView();
+    MouseShow();
+    return true;
+}
+
+int ColumnLimit() { return maxCol - (WindowColumns - 1); }
+int RowLimit() { return maxRow - (WindowRows - 1); }
+
+// Up to `steps` steps, each redrawn, stopping at the bound.
+void Scroll(int16_t& coordinate, int delta, int (*limit)(), int steps) {
+    if (!worldLoaded) return;
+    for (int k = 0; k < steps; ++k) {
+        if (!Step(coordinate, delta, limit())) return;
+    }
+}
+
+}  // namespace
+
+void ViewUpOne() { Scroll(viewY, -1, RowLimit, 1); }
+void ViewUpTen() { Scroll(viewY, -1, RowLimit, 10); }
+void ViewDownOne() { Scroll(viewY, +1, RowLimit, 1); }
+void ViewDownTen() { Scroll(viewY, +1, RowLimit, 10); }
+void ViewLeftOne() { Scroll(viewX, -1, ColumnLimit, 1); }
+void ViewLeftTen() { Scroll(viewX, -1, ColumnLimit, 10); }
+void ViewRightOne() { Scroll(viewX, +1, ColumnLimit, 1); }
+void ViewRightTen() { Scroll(viewX, +1, ColumnLimit, 10); }
+
+//-----------------------------------------------------------------------------
+// [Picker]
+//-----------------------------------------------------------------------------
+void ToggleTilePicker() {
+    if (!worldLoaded) return;
+    pickerMode = !pickerMode;
+    MouseHide();
+    DrawButton(tilesButton, pickerMode);
+    RedrawWorldView();
+    MouseShow();
+}
+
+//-----------------------------------------------------------------------------
+// [Selection and stamping]
+//-----------------------------------------------------------------------------
+namespace {
+
+void DrawBand(int16_t sc, int16_t sr, int16_t cc, int16_t cr) {
+    DrawBoxWith(int16_t(CellPixels * sc), int16_t(CellPixels * sr), int16_t(CellPixels * cc + 15),
+                int16_t(CellPixels * cr + 15), BandColour, XorPixel);
+}
+
+// Right-drag: a rubber band from the start cell to the pointer's cell, right of and below
+// the start only, until every button is up; then the brush takes the block.
+void SelectIntoBrush() {
+    MouseHide();
+    const int16_t sc = int16_t(mouseX / CellPixels);
+    const int16_t sr = int16_t(mouseY / CellPixels);
+    MouseSetWindow(int16_t(sc * CellPixels), int16_t(sr * CellPixels), WindowRight, WindowBottom);
+    int16_t cc = sc, cr = sr;
+    DrawBand(sc, sr, cc, cr);
+    while (mouseButtons != 0 && !CloseRequested()) {
+        const int16_t c = int16_t(mouseX / CellPixels);
+        const int16_t r = int16_t(mouseY / CellPixels);
+        if ((c != cc || r != cr) && c >= sc && r >= sr && c < WindowColumns && r < WindowRows) {
+            DrawBand(sc, sr, cc, cr);   // exclusive-or: drawing it again takes it away
+            DrawBand(sc, sr, c, r);
+            cc = c;
+            cr = r;
+        }
+        WaitForInterrupt();
+    }
+    DrawBand(sc, sr, cc, cr);
+    MouseShow();
+    MouseSetWindow(0, 0, 319, 199);
+    FillBrush(sc, sr, cc, cr);
+}
+
+}  // namespace
+
+void FillBrush(int16_t sc, int16_t sr, int16_t cc, int16_t cr) {
+    brushWidth = int16_t(cc - sc + 1);
+    brushHeight = int16_t(cr - sr + 1);
+    for (int i = sc; i <= cc; ++i) {
+        for (int j = sr; j <= cr; ++j) {
+            const uint8_t value = pickerMode ? uint8_t(WindowRows * i + j)
+                                             : WorldGrid[(viewY + j) * GridSide + (viewX + i)];
+            Brush[(j - sr) * WindowColumns + (i - sc)] = value;
+        }
+    }
+}
+
+void StampBrush(int32_t column, int32_t row) {
+    for (int j = 0; j < brushHeight; ++j) {
+        for (int i = 0; i < brushWidth; ++i) {
+            const int32_t c = column + i;
+            const int32_t r = row + j;
+            if (c < 0 || r < 0 || c >= GridSide || r >= GridSide) continue;   // outside the grid
+            WorldGrid[r * GridSide + c] = Brush[j * WindowColumns + i];
+        }
+    }
+}
+
+void MapWindowAction() {
+    if (!worldLoaded) return;
+    if (mouseButtons == 2) {
+        SelectIntoBrush();
+    } else if (mouseButtons == 1 && !pickerMode && brushWidth >= 1 && brushHeight >= 1) {
+        StampBrush(viewX + mouseX / CellPixels, viewY + mouseY / CellPixels);
+        MouseHide();
+        RedrawWorldView();
+        MouseShow();
+    }
+}
+
+void QuitAction() {
+    quitRequested = true;
+}

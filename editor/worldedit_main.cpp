@@ -1,0 +1,95 @@
+// editor/worldedit_main.cpp -- worldedit, the mouse-driven level editor: start-up, the
+// main screen with its buttons, the main loop and the way out.
+//
+// Without a mouse driver the editor says so on the console and ends before touching the
+// screen. Otherwise it runs in mode 13h, drawing straight to the screen, until "Quit " is
+// clicked or the window is closed (or Ctrl+C): then it returns to text mode and ends with
+// exit code 0, saving nothing and asking nothing.
+#include <iterator>
+
+#include "editor/buttons.h"
+#include "editor/world.h"
+#include "editor/worldfile.h"
+#include "gfx/mouse.h"
+#include "gfx/palette.h"
+#include "gfx/screen.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr int16_t PoolButtons = 60;   // the editor's 13 and the file dialog's 8 fit easily
+constexpr uint8_t Blue = 1;
+constexpr uint8_t Red = 4;
+
+// The editor's buttons, in the order they are created. An empty label is the region of
+// the map window.
+struct EditorButton {
+    const char* label;
+    int16_t x1, y1, x2, y2;   // x2, y2 only for the region; text buttons size themselves
+    ButtonAction action;
+};
+constexpr EditorButton EditorButtons[] = {
+    {"Load ", 266, 2, 0, 0, LoadWorld},
+    {"Save ", 266, 16, 0, 0, SaveWorld},
+    {"Quit ", 266, 30, 0, 0, QuitAction},
+    {"Tiles", 266, 45, 0, 0, ToggleTilePicker},
+    {"\x1e", 281, 117, 0, 0, ViewUpTen},
+    {"\x1e", 281, 130, 0, 0, ViewUpOne},
+    {"\x11", 257, 146, 0, 0, ViewLeftTen},
+    {"\x11", 271, 146, 0, 0, ViewLeftOne},
+    {"\x10", 291, 146, 0, 0, ViewRightOne},
+    {"\x10", 305, 146, 0, 0, ViewRightTen},
+    {"\x1f", 281, 161, 0, 0, ViewDownOne},
+    {"\x1f", 281, 174, 0, 0, ViewDownTen},
+    {"", 0, 0, 255, 191, MapWindowAction},
+};
+static_assert(std::size(EditorButtons) == 13, "four command buttons, eight arrows, the map window");
+constexpr int TilesButtonRow = 3;
+
+// The console message when no mouse driver answers: the first line is 80 characters and
+// fills a console row by itself.
+constexpr std::string_view NoMouseFirst =
+    "This program requires a mouse.  Either get one (Where have you been?) or install";
+static_assert(NoMouseFirst.size() == 80, "the first line fills one console row");
+constexpr std::string_view NoMouseSecond = "your mouse driver.  (Usually type \"MOUSE\") ";
+
+}  // namespace
+
+void ProgramMain() {
+    worldLoaded = false;
+    pickerMode = false;
+    Button* pool = static_cast<Button*>(Allocate(uint32_t(PoolButtons * sizeof(Button))));
+    paletteBuffer = static_cast<uint8_t*>(Allocate(PaletteBytes));
+    tileSheetBuffer = static_cast<uint8_t*>(Allocate(EditorSheetBytes));
+    InitButtons(PoolButtons, pool);
+    SetButtonCornerColour(Blue);
+
+    if (!MouseReset()) {
+        ConsoleWriteLine();
+        ConsoleWriteLine();
+        ConsoleWrite(NoMouseFirst);
+        ConsoleWriteLine(NoMouseSecond);
+        Halt(0);
+    }
+
+    SetGraphicsMode();
+    SetNegativeSync();
+    FillBox(0, 0, 319, 191, Blue);
+    RedrawWorldView();
+    for (int k = 0; k < int(std::size(EditorButtons)); ++k) {
+        const EditorButton& b = EditorButtons[k];
+        const int16_t index = b.label[0] == 0 ? AddRegionButton(b.x1, b.y1, b.x2, b.y2, b.action)
+                                              : AddTextButton(b.label, 8, Red, b.x1, b.y1, b.action);
+        if (k == TilesButtonRow) tilesButton = index;
+    }
+
+    MouseShow();
+    quitRequested = false;
+    PollButtonsUntil(quitRequested);   // also ends on a close request, as Quit does
+
+    MouseHide();
+    SetTextMode();
+    Halt(0);
+}

@@ -1,0 +1,259 @@
+// editor/worldfile.cpp -- world load and save.
+//
+// Sections: [Messages] [Loading] [Saving] [Actions]
+#include "editor/worldfile.h"
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "editor/filedialog.h"
+#include "editor/messagebox.h"
+#include "editor/world.h"
+#include "formats/levelfile.h"
+#include "formats/tilesheet.h"
+#include "gfx/mouse.h"
+#include "gfx/palette.h"
+#include "platform/dosfile.h"
+
+//-----------------------------------------------------------------------------
+// [Messages]
+//-----------------------------------------------------------------------------
+namespace {
+
+// The grid's limits: 241 columns and 241 rows.
+constexpr LevelLimits EditorLimits = {GridSide, GridSide, uint32_t(GridSide) * GridSide};
+
+// A level file is read up to this size; no level the grid holds needs more.
+constexpr uint32_t MaxLevelFileBytes = 16u << 20;
+
+// File names in messages are cut to this many characters.
+constexpr size_t ShownNameChars = 40;
+
+struct DosErrorText {
+    int number;
+    const char* text;
+};
+constexpr DosErrorText DosErrorTexts[] = {
+    {2, "file not found"},       {3, "path not found"},   {4, "too many open files"},
+    {5, "access denied"},        {100, "read error"},     {101, "disk full"},
+    {103, "file not open"},
+};
+static_assert(std::size(DosErrorTexts) == 7, "one row per DOS error the file calls report");
+
+// Why the last file call failed, in words.
+std::string DosReason() {
+    const int number = DosError();
+    for (const DosErrorText& e : DosErrorTexts) {
+        if (e.number == number) return e.text;
+    }
+    return "DOS error " + std::to_string(number);
+}
+
+// A file name as a message shows it: quoted, cut when very long.
+std::string Shown(std::string_view name) {
+    if (name.size() > ShownNameChars) return "\"" + std::string(name.substr(0, ShownNameChars - 3)) + "...\"";
+    return "\"" + std::string(name) + "\"";
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Loading]
+//-----------------------------------------------------------------------------
+namespace {
+
+constexpr const char* NothingChanged = "\nNothing was changed.";
+
+// What a load reads before anything of the world is changed.
+struct LoadedWorld {
+    LevelText level;
+    uint8_t palette[PaletteBytes];
+    std::vector<uint8_t> tiles;   // tileCount whole tiles
+    uint8_t tileCount;
+};
+
+// The level file's text; "" or the message.
+std::string ReadLevel(const std::string& name, LevelText& level) {
+    DosFile* file = DosOpen(name.c_str());
+    if (file == nullptr) return "The world " + Shown(name) + " cannot be opened (" + DosReason() + ").";
+    std::vector<uint8_t> bytes;
+    const bool read = DosReadAll(file, bytes, MaxLevelFileBytes);
+    const std::string reason = read ? "" : DosReason();
+    DosClose(file);
+    if (!read) return "The world " + Shown(name) + " cannot be read (" + reason + ").";
+
+    const LevelProblem problem = ReadLevelText(bytes, EditorLimits, level);
+    const std::string size = std::to_string(level.maxCol) + " " + std::to_string(level.maxRow);
+    switch (problem) {
+    case LevelProblem::None:
+        break;
+    case LevelProblem::TooTall:
+        return "The world " + Shown(name) + " has " + std::to_string(level.maxRow + 1) +
+               " rows (size " + size + "); the editor holds at most 241.";
+    case LevelProblem::BelowZero:
+        return "The world " + Shown(name) + " has a size below zero (" + size + ").";
+    case LevelProblem::TooManyCells:
+    case LevelProblem::TooWide:
+        return "The world " + Shown(name) + " has " + std::to_string(level.maxCol + 1) +
+               " columns (size " + size + "); the editor holds at most 241.";
+    }
+    if (level.badNumber) return "The world " + Shown(name) + " holds something that is not a whole number.";
+    return "";
+}
+
+// The palette file over a copy of the current palette (colours it does not give stay).
+std::string ReadPalette(const std::string& name, uint8_t* palette) {
+    if (!ReadPaletteFile(name.c_str(), palette))
+        return "The palette " + Shown(name) + " cannot be read (" + DosReason() + ").";
+    return "";
+}
+
+std::string ReadTiles(const std::string& name, LoadedWorld& world) {
+    DosFile* file = DosOpen(name.c_str());
+    if (file == nullptr) return "The tile sheet " + Shown(name) + " cannot be opened (" + DosReason() + ").";
+    const uint64_t tiles = TileCountOfSize(DosFileSize(file));
+    if (tiles > uint64_t(EditorSheetTiles)) {
+        DosClose(file);
+        return "The tile sheet " + Shown(name) + " has " + std::to_string(tiles) +
+               " tiles; the editor holds at most 255.";
+    }
+    std::vector<uint8_t> bytes;
+    const bool read = DosReadAll(file, bytes, uint32_t(tiles) * TileBytes);
+    const std::string reason = read ? "" : DosReason();
+    DosClose(file);
+    if (!read || bytes.size() < tiles * TileBytes)
+        return "The tile sheet " + Shown(name) + " cannot be read (" + (read ? "read error" : reason) + ").";
+    world.tileCount = uint8_t(tiles);
+    world.tiles.resize(size_t(tiles) * TileBytes);
+    ReadTileRecords(bytes, uint32_t(tiles), world.tiles.data());
+    return "";
+}
+
+}  // namespace
+
+std::string LoadWorldFrom(const std::string& levelName) {
+    LoadedWorld loaded;
+    std::string problem = ReadLevel(levelName, loaded.level);
+    std::memcpy(loaded.palette, paletteBuffer, PaletteBytes);
+    if (problem.empty()) problem = ReadPalette(loaded.level.paletteName, loaded.palette);
+    if (problem.empty()) problem = ReadTiles(loaded.level.tileName, loaded);
+    if (!problem.empty()) return problem + NothingChanged;
+
+    // Everything was read: the world takes it.
+    const LevelText& level = loaded.level;
+    viewX = 0;
+    viewY = 0;
+    worldLoaded = true;
+    paletteFileName = level.paletteName;
+    tileFileName = level.tileName;
+    dataFileName = level.dataName;
+    maxCol = level.maxCol;
+    maxRow = level.maxRow;
+    const int columns = maxCol + 1;
+    for (int r = 0; r <= maxRow; ++r) {
+        for (int c = 0; c <= maxCol; ++c) WorldGrid[r * GridSide + c] = level.cells[size_t(r * columns + c)];
+    }
+    std::memcpy(paletteBuffer, loaded.palette, PaletteBytes);
+    SetPalette(0, 256, paletteBuffer);
+    tileCount = loaded.tileCount;
+    std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
+    return "";
+}
+
+//-----------------------------------------------------------------------------
+// [Saving]
+//-----------------------------------------------------------------------------
+bool PlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of("/\\:") == std::string_view::npos;
+}
+
+namespace {
+
+// Writes bytes as the named file through a temporary beside it; "" or the reason.
+std::string WriteWhole(const std::string& name, const void* data, size_t size) {
+    DosFile* file = DosCreate(name.c_str());
+    if (file == nullptr) return DosReason();
+    if (!DosWrite(file, data, uint32_t(size))) {
+        const std::string reason = DosReason();
+        DosAbandon(file);
+        return reason;
+    }
+    if (!DosClose(file)) return DosReason();
+    return "";
+}
+
+// The level as the writers lay it out.
+std::string LevelTextOfWorld() {
+    LevelText level;
+    level.paletteName = paletteFileName;
+    level.tileName = tileFileName;
+    level.dataName = dataFileName;
+    level.maxCol = maxCol;
+    level.maxRow = maxRow;
+    for (int r = 0; r <= maxRow; ++r) {
+        for (int c = 0; c <= maxCol; ++c) level.cells.push_back(WorldGrid[r * GridSide + c]);
+    }
+    return LevelTextOf(level);
+}
+
+// The palette or the tile sheet under the level's name for it; "" or the message.
+std::string SaveCompanion(const char* what, const std::string& name, const void* data, size_t size) {
+    if (!PlainFileName(name))
+        return std::string("The ") + what + " " + Shown(name) +
+               " is not a plain file name in the world's directory, so it was not written.";
+    const std::string reason = WriteWhole(name, data, size);
+    if (!reason.empty())
+        return std::string("The ") + what + " " + Shown(name) + " could not be written (" + reason +
+               "); its old file is unchanged.";
+    return "";
+}
+
+}  // namespace
+
+std::string SaveWorldTo(const std::string& levelName) {
+    if (!worldLoaded) return "";
+    const std::string text = LevelTextOfWorld();
+    const std::string reason = WriteWhole(levelName, text.data(), text.size());
+    if (!reason.empty())
+        return "The world " + Shown(levelName) + " could not be saved (" + reason + "). No file was changed.";
+
+    std::string message;
+    const std::string problems[] = {
+        SaveCompanion("palette", paletteFileName, paletteBuffer, PaletteBytes),
+        SaveCompanion("tile sheet", tileFileName, TileRecordsOf(tileSheetBuffer, tileCount).data(),
+                      size_t(tileCount) * TileBytes),
+    };
+    for (const std::string& problem : problems) {
+        if (problem.empty()) continue;
+        if (!message.empty()) message += "\n";
+        message += problem;
+    }
+    if (!message.empty()) message += "\nThe world itself was saved.";
+    return message;
+}
+
+//-----------------------------------------------------------------------------
+// [Actions]
+//-----------------------------------------------------------------------------
+void LoadWorld() {
+    const std::string name = FileDialog("Load World", "*.LEV");
+    if (name.empty()) return;
+    const std::string problem = LoadWorldFrom(name);
+    if (!problem.empty()) {
+        MessageBox(problem);
+        return;
+    }
+    MouseHide();
+    RedrawWorldView();
+    MouseShow();
+}
+
+void SaveWorld() {
+    if (!worldLoaded) return;
+    const std::string name = FileDialog("Save World", "*.LEV");
+    if (name.empty()) return;
+    const std::string problem = SaveWorldTo(name);
+    if (!problem.empty()) MessageBox(problem);
+}

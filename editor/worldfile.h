@@ -1,0 +1,31 @@
+// editor/worldfile.h -- loading and saving a world: the level file chosen in the file
+// dialog, and the palette file and tile sheet that the level names.
+//
+// A load reads all three files before it changes anything: when one of them cannot be
+// opened or read, the level's size does not fit the 241 x 241 grid, a number in it is
+// malformed, or the sheet has more than 255 tiles, a message box says so and the world,
+// the palette, the tiles and the view stay exactly as they were.
+//
+// A save writes the level in the writers' layout, then the palette (all 256 colours) and
+// the tile sheet (tileCount tiles) under the names the level carries. Each file is
+// written under a temporary name beside it and takes its own name only when written
+// whole, so a failure leaves the old file as it was; the message box says what failed.
+// The palette and the sheet are written only under plain names in the world's own
+// directory: a name with a directory part, a drive or ".." is left alone, with a message.
+#pragma once
+#include <string>
+#include <string_view>
+
+// The actions of "Load " and "Save ": the file dialog, then the load or the save.
+void LoadWorld();
+void SaveWorld();
+
+// Loads the named level and its two files; "" when loaded, else the message shown.
+std::string LoadWorldFrom(const std::string& levelName);
+
+// Saves the world under the named level; "" when all three files were written, else
+// the message shown (every line of it). Does nothing before a world is loaded.
+std::string SaveWorldTo(const std::string& levelName);
+
+// A name made of one plain file name: no drive, no directory part, not "." or "..".
+bool PlainFileName(std::string_view name);
