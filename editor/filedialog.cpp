@@ -84,7 +84,7 @@ constexpr size_t MaxNameLength = 12; // "NNNNNNNN.EEE"
 constexpr int ListRows = 15;         // rows of the list box
 
 std::array<std::string, MaxFiles> fileNames;   // names of the last search, sorted; entries past lastFile empty
-int16_t lastFile = -1;      // index of the last valid entry of fileNames; -1 when nothing matched
+int16_t lastFile;           // index of the last valid entry of fileNames; -1 when nothing matched
 int16_t selectedFile;       // the chosen entry; kept between openings
 int16_t topFile;            // entry shown on the first list row; -1 after Cancel
 bool dialogDone;            // ends the dialog's button loop

@@ -151,27 +151,27 @@ bool Step(int16_t& coordinate, int delta, int limit) {
     return true;
 }
 
-int ColumnLimit() { return maxCol - (WindowColumns - 1); }
-int RowLimit() { return maxRow - (WindowRows - 1); }
-
-// Up to `steps` steps, each redrawn, stopping at the bound.
-void Scroll(int16_t& coordinate, int delta, int (*limit)(), int steps) {
+// Up to `steps` steps of the view across (columns) or down (rows), each redrawn,
+// stopping at the bound.
+void Scroll(bool across, int delta, int steps) {
     if (!worldLoaded) return;
+    int16_t& coordinate = across ? viewX : viewY;
+    const int limit = across ? maxCol - (WindowColumns - 1) : maxRow - (WindowRows - 1);
     for (int k = 0; k < steps; ++k) {
-        if (!Step(coordinate, delta, limit())) return;
+        if (!Step(coordinate, delta, limit)) return;
     }
 }
 
 }  // namespace
 
-void ViewUpOne() { Scroll(viewY, -1, RowLimit, 1); }
-void ViewUpTen() { Scroll(viewY, -1, RowLimit, 10); }
-void ViewDownOne() { Scroll(viewY, +1, RowLimit, 1); }
-void ViewDownTen() { Scroll(viewY, +1, RowLimit, 10); }
-void ViewLeftOne() { Scroll(viewX, -1, ColumnLimit, 1); }
-void ViewLeftTen() { Scroll(viewX, -1, ColumnLimit, 10); }
-void ViewRightOne() { Scroll(viewX, +1, ColumnLimit, 1); }
-void ViewRightTen() { Scroll(viewX, +1, ColumnLimit, 10); }
+void ViewUpOne() { Scroll(false, -1, 1); }
+void ViewUpTen() { Scroll(false, -1, 10); }
+void ViewDownOne() { Scroll(false, +1, 1); }
+void ViewDownTen() { Scroll(false, +1, 10); }
+void ViewLeftOne() { Scroll(true, -1, 1); }
+void ViewLeftTen() { Scroll(true, -1, 10); }
+void ViewRightOne() { Scroll(true, +1, 1); }
+void ViewRightTen() { Scroll(true, +1, 10); }
 
 //-----------------------------------------------------------------------------
 // [Picker]

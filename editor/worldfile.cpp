@@ -157,7 +157,7 @@ std::string LoadWorldFrom(const std::string& levelName) {
     std::memcpy(paletteBuffer, loaded.palette, PaletteBytes);
     SetPalette(0, 256, paletteBuffer);
     tileCount = loaded.tileCount;
-    std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
+    if (!loaded.tiles.empty()) std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
     return "";
 }
 

@@ -10,7 +10,8 @@
 // pointer becomes mouse driver reports), deliver what is due and present a new picture
 // when video memory, the DAC or the mouse cursor changed (checked at most every 16 ms);
 // ShowFrame always presents. WaitForInterrupt sleeps until the next timer tick, queued
-// event or window event.
+// event or window event, or until a picture drawn since the last look may be shown, and
+// with nothing due at most 50 ms (signals are looked at in between).
 //
 // Sections: [State] [Clock] [Keyboard] [Pointer] [Presentation] [Window] [Safe points]
 #include <SDL.h>
@@ -61,6 +62,7 @@ std::chrono::steady_clock::time_point clockStart;   // the machine clock's zero
 bool clockStarted;                   // clockStart is set
 
 constexpr uint64_t CheckIntervalNs = 16'000'000;   // looks for changes at most this often
+constexpr uint64_t IdleWaitNs = 50'000'000;        // a wait with nothing due looks at the signals this often
 
 uint64_t NowNs() {
     if (!clockStarted) {
@@ -360,17 +362,23 @@ void Present() {
     presentNeeded = false;
 }
 
-// Presents when the picture changed; looks at most every CheckIntervalNs.
-void PresentIfChanged() {
-    if (window == nullptr) return;
+// Video memory, the DAC or the cursor differ from the picture last presented.
+bool PictureChanged() {
+    if (TakeDacChanged()) presentNeeded = true;
+    return presentNeeded || presentedCursor[0] != MouseDriverX() || presentedCursor[1] != MouseDriverY() ||
+           presentedCursor[2] != uint16_t(MouseDriverCursorCounter()) ||
+           memcmp(presentedVideo, VideoMemory(), ScreenBytes) != 0;
+}
+
+// Presents when the picture changed, at most every CheckIntervalNs. Returns the
+// nanoseconds until a changed picture that had to wait may be presented, else 0.
+uint64_t PresentIfChanged() {
+    if (window == nullptr) return 0;
     const uint64_t now = NowNs();
-    if (now - lastCheckNs < CheckIntervalNs) return;
+    if (now - lastCheckNs < CheckIntervalNs) return PictureChanged() ? lastCheckNs + CheckIntervalNs - now : 0;
     lastCheckNs = now;
-    bool changed = presentNeeded || TakeDacChanged();
-    changed = changed || presentedCursor[0] != MouseDriverX() || presentedCursor[1] != MouseDriverY() ||
-              presentedCursor[2] != uint16_t(MouseDriverCursorCounter());
-    changed = changed || memcmp(presentedVideo, VideoMemory(), ScreenBytes) != 0;
-    if (changed) Present();
+    if (PictureChanged()) Present();
+    return 0;
 }
 }  // namespace
 
@@ -547,10 +555,12 @@ void WindowWait() {
         PresentIfChanged();
         return;
     }
-    PresentIfChanged();
+    // A picture drawn just after the last present is shown as soon as that is allowed.
+    const uint64_t untilLook = PresentIfChanged();
     const uint64_t now = WindowClock();
     const uint64_t next = NextDueAfter(now);
-    uint64_t waitNs = 16'000'000;   // look at the window and the signals at least this often
+    uint64_t waitNs = IdleWaitNs;
+    if (untilLook > 0 && untilLook < waitNs) waitNs = untilLook;
     if (next != UINT64_MAX) {
         const uint64_t dueNs = uint64_t((unsigned __int128)(next - now) * 1000000000u / PitClockHz) + 1;
         if (dueNs < waitNs) waitNs = dueNs;

@@ -30,7 +30,7 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
-class Buttons : public testing::Test {
+class ButtonToolkit : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(MouseReset());
@@ -123,7 +123,7 @@ const SizeCase SizeCases[] = {
     {"ABCDEFGHIJKL", 8, 0, 150, 101, 162, 0, "ABCDEFGHIJ"},   // 12 characters: sized for 12, keeps 10
 };
 
-TEST_F(Buttons, TextButtonsAreSizedFromTheWholeLabel) {
+TEST_F(ButtonToolkit, TextButtonsAreSizedFromTheWholeLabel) {
     for (const SizeCase& c : SizeCases) {
         SCOPED_TRACE(testing::Message() << '"' << c.label << "\" at " << c.x << "," << c.y);
         FreeAllButtons();
@@ -158,7 +158,7 @@ const LabelCase LabelCases[] = {
     {"\x18", 175, 53, 178, 56},
 };
 
-TEST_F(Buttons, LabelsAreCentredAndMoveWhilePressed) {
+TEST_F(ButtonToolkit, LabelsAreCentredAndMoveWhilePressed) {
     for (const LabelCase& c : LabelCases) {
         SCOPED_TRACE(c.label);
         FreeAllButtons();
@@ -173,7 +173,7 @@ TEST_F(Buttons, LabelsAreCentredAndMoveWhilePressed) {
     }
 }
 
-TEST_F(Buttons, FramesAreFilledBevelledTwiceWithColouredCorners) {
+TEST_F(ButtonToolkit, FramesAreFilledBevelledTwiceWithColouredCorners) {
     SetButtonCornerColour(1);
     FillBox(0, 0, 319, 199, 0);
     const int16_t i = AddTextButton("Load ", 8, 4, 266, 2, ActionA);
@@ -197,7 +197,7 @@ TEST_F(Buttons, FramesAreFilledBevelledTwiceWithColouredCorners) {
     }
 }
 
-TEST_F(Buttons, RegionsAndHiddenButtonsDrawNothing) {
+TEST_F(ButtonToolkit, RegionsAndHiddenButtonsDrawNothing) {
     FillBox(0, 0, 319, 199, 0);
     const std::vector<uint8_t> before = Screen();
     const int16_t region = AddRegionButton(0, 0, 255, 191, ActionA);
@@ -226,7 +226,7 @@ struct ClickCase {
     std::vector<std::string> calls;
 };
 
-TEST_F(Buttons, TextButtonsActOnReleaseOverThemselves) {
+TEST_F(ButtonToolkit, TextButtonsActOnReleaseOverThemselves) {
     const ClickCase cases[] = {
         {"left inside", 280, 8, 1, 290, 10, {"A"}},
         {"right works as left", 280, 8, 2, 280, 8, {"A"}},
@@ -266,7 +266,7 @@ TEST_F(Buttons, TextButtonsActOnReleaseOverThemselves) {
     }
 }
 
-TEST_F(Buttons, RegionsActAtOnceAndOnEveryPollWhileHeld) {
+TEST_F(ButtonToolkit, RegionsActAtOnceAndOnEveryPollWhileHeld) {
     AddRegionButton(0, 0, 255, 191, ActionA);
     Move(100, 100, 1);
     MoveLater(5, 120, 100, 0);
@@ -285,14 +285,14 @@ TEST_F(Buttons, RegionsActAtOnceAndOnEveryPollWhileHeld) {
     EXPECT_EQ(calls.size(), size_t(polls));
 }
 
-TEST_F(Buttons, PollingWithNoButtonDownDoesNothing) {
+TEST_F(ButtonToolkit, PollingWithNoButtonDownDoesNothing) {
     AddRegionButton(0, 0, 319, 199, ActionA);
     Move(100, 100, 0);
     PollButtons();
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(Buttons, HitTestComparesSignedCornersWithThePointer) {
+TEST_F(ButtonToolkit, HitTestComparesSignedCornersWithThePointer) {
     struct HitCase {
         int16_t x1, y1, x2, y2;
         int px, py;
@@ -318,7 +318,7 @@ TEST_F(Buttons, HitTestComparesSignedCornersWithThePointer) {
     }
 }
 
-TEST_F(Buttons, LowestIndexWinsWhereButtonsOverlap) {
+TEST_F(ButtonToolkit, LowestIndexWinsWhereButtonsOverlap) {
     AddRegionButton(0, 0, 100, 100, ActionA);
     AddRegionButton(50, 50, 150, 150, ActionB);
     Move(75, 75, 1);
@@ -329,7 +329,7 @@ TEST_F(Buttons, LowestIndexWinsWhereButtonsOverlap) {
     EXPECT_EQ(calls, (std::vector<std::string>{"A", "B"}));
 }
 
-TEST_F(Buttons, DisabledButtonsAreDrawnButDoNotReact) {
+TEST_F(ButtonToolkit, DisabledButtonsAreDrawnButDoNotReact) {
     FillBox(0, 0, 319, 199, 0);
     const int16_t load = AddTextButton("Load ", 8, 4, 266, 2, ActionA);
     DisableAllButtons();
@@ -355,7 +355,7 @@ TEST_F(Buttons, DisabledButtonsAreDrawnButDoNotReact) {
     EXPECT_EQ(calls, (std::vector<std::string>{"B", "A"})) << "enabled again, the lower index wins";
 }
 
-TEST_F(Buttons, HiddenButtonsThatAreEnabledStillReact) {
+TEST_F(ButtonToolkit, HiddenButtonsThatAreEnabledStillReact) {
     AddTextButton("Load ", 8, 4, 266, 2, ActionA);
     HideAllButtons();
     Move(280, 8, 1);
@@ -364,7 +364,7 @@ TEST_F(Buttons, HiddenButtonsThatAreEnabledStillReact) {
     EXPECT_EQ(calls, std::vector<std::string>{"A"});
 }
 
-TEST_F(Buttons, CountersNestAndNeverGoBelowZero) {
+TEST_F(ButtonToolkit, CountersNestAndNeverGoBelowZero) {
     const int16_t a = AddTextButton("A", 8, 4, 0, 0, ActionA);
     EnableAllButtons();
     ShowAllButtons();
@@ -393,7 +393,7 @@ TEST_F(Buttons, CountersNestAndNeverGoBelowZero) {
 //-----------------------------------------------------------------------------
 // The pool
 //-----------------------------------------------------------------------------
-TEST_F(Buttons, InitButtonsFreesThePoolAndSetsTheCornerColour) {
+TEST_F(ButtonToolkit, InitButtonsFreesThePoolAndSetsTheCornerColour) {
     SetButtonCornerColour(1);
     AddTextButton("A", 8, 4, 0, 0, ActionA);
     InitButtons(PoolSize, pool);
@@ -407,7 +407,7 @@ TEST_F(Buttons, InitButtonsFreesThePoolAndSetsTheCornerColour) {
     EXPECT_EQ(GetButtonCornerColour(), 23);
 }
 
-TEST_F(Buttons, TheLowestFreeIndexIsTakenAndFreedIndexesAreReused) {
+TEST_F(ButtonToolkit, TheLowestFreeIndexIsTakenAndFreedIndexesAreReused) {
     for (int16_t i = 0; i < PoolSize; ++i) EXPECT_EQ(AddRegionButton(0, 0, 1, 1, ActionA), i);
     EXPECT_EQ(FindFreeButton(), -1);
     FreeButton(37);
@@ -443,7 +443,7 @@ TEST(ButtonsBeforeInit, AddingDoesNothingAndGivesNoIndex) {
 //-----------------------------------------------------------------------------
 // Close requests (last: a close request stays set for the rest of the process)
 //-----------------------------------------------------------------------------
-TEST_F(Buttons, ACloseRequestEndsTheWaitForReleaseWithoutAnAction) {
+TEST_F(ButtonToolkit, ACloseRequestEndsTheWaitForReleaseWithoutAnAction) {
     // The close request is the last thing a test in this process may do: it stays set.
     AddTextButton("Load ", 8, 4, 266, 2, ActionA);
     Move(280, 8, 1);

@@ -19,6 +19,7 @@
 #include "gfx/screen.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -83,6 +84,7 @@ void FillThePool() {
 
 void ProgramMain() {
     const std::string mode = ParamCount() >= 1 ? ParamStr(1) : "dialog";
+    SetBreakChecking(false);   // Ctrl+C ends the program as a close request, as in the editor
     if (!MouseReset()) {
         ConsoleWriteLine("no mouse");
         return;

@@ -227,7 +227,7 @@ struct Script {
     void Close() { Add("close"); }
 };
 
-class Dialog : public testing::Test {
+class FileDialogRun : public testing::Test {
 protected:
     void SetUp() override { dir = MakeTempDir("filedialog"); }
     void TearDown() override { RemoveTree(dir); }
@@ -293,7 +293,7 @@ std::vector<std::string> Numbered(const char* stem, int count) {
 //-----------------------------------------------------------------------------
 // What the dialog lists and returns
 //-----------------------------------------------------------------------------
-TEST_F(Dialog, ListsTheRegularLevelFilesSortedAndOpensTheChosenOne) {
+TEST_F(FileDialogRun, ListsTheRegularLevelFilesSortedAndOpensTheChosenOne) {
     Levels({"B.LEV", "A.LEV", "c.lev", "C.LEV", "NOTES.TXT", "LONGNAME1.LEV", "TWO.DOTS.LEV", ".HIDDEN.LEV"});
     ASSERT_EQ(mkdir((dir + "/D.LEV").c_str(), 0755), 0);
     const std::vector<std::string> listed = {"A.LEV", "B.LEV", "C.LEV", "c.lev"};
@@ -316,7 +316,7 @@ TEST_F(Dialog, ListsTheRegularLevelFilesSortedAndOpensTheChosenOne) {
         << "the earlier choice is offered again";
 }
 
-TEST_F(Dialog, TheTitleIsCentredWithItsShadowOnePixelDownAndRight) {
+TEST_F(FileDialogRun, TheTitleIsCentredWithItsShadowOnePixelDownAndRight) {
     Level("A.LEV");
     Script s;
     s.Click(LoadButton);
@@ -327,6 +327,7 @@ TEST_F(Dialog, TheTitleIsCentredWithItsShadowOnePixelDownAndRight) {
     // "Load World": white from x 120 at y 26, light grey shadow from (121, 27), on red.
     Frame text(64000, 0), shadow(64000, 0);
     uint8_t* const target = drawTarget;
+    rowWidth = 320;
     SelectFont(8);
     SetTextBackground(0);
     drawTarget = text.data();
@@ -342,7 +343,7 @@ TEST_F(Dialog, TheTitleIsCentredWithItsShadowOnePixelDownAndRight) {
         }
 }
 
-TEST_F(Dialog, TwentyFilesScrollFiveTimesAndNotASixth) {
+TEST_F(FileDialogRun, TwentyFilesScrollFiveTimesAndNotASixth) {
     const std::vector<std::string> names = Numbered("F", 20);
     Levels(names);
     Script s;
@@ -373,7 +374,7 @@ TEST_F(Dialog, TwentyFilesScrollFiveTimesAndNotASixth) {
     EXPECT_EQ(Differing(Capture("reopened.png"), Picture("Load World", names, 0, 18)), 0);
 }
 
-TEST_F(Dialog, OnlyTheFirstTwoHundredNamesOfTheSearchAreListed) {
+TEST_F(FileDialogRun, OnlyTheFirstTwoHundredNamesOfTheSearchAreListed) {
     const std::vector<std::string> all = Numbered("H", 100), more = Numbered("K", 105);
     Levels(all);
     Levels(more);
@@ -392,7 +393,7 @@ TEST_F(Dialog, OnlyTheFirstTwoHundredNamesOfTheSearchAreListed) {
     EXPECT_EQ(Differing(Capture("end.png"), Picture("Load World", names, 185, 199)), 0);
 }
 
-TEST_F(Dialog, FifteenFilesDoNotScroll) {
+TEST_F(FileDialogRun, FifteenFilesDoNotScroll) {
     const std::vector<std::string> names = Numbered("G", 15);
     Levels(names);
     Script s;
@@ -407,7 +408,7 @@ TEST_F(Dialog, FifteenFilesDoNotScroll) {
     EXPECT_EQ(Differing(Capture("up.png"), Picture("Load World", names, 0, 0)), 0);
 }
 
-TEST_F(Dialog, ClickingTheChoiceOrBelowTheLastNameChangesNothingAndDraggingPicks) {
+TEST_F(FileDialogRun, ClickingTheChoiceOrBelowTheLastNameChangesNothingAndDraggingPicks) {
     const std::vector<std::string> names = {"ONE.LEV", "THREE.LEV", "TWO.LEV"};
     Levels(names);
     Script s;
@@ -434,7 +435,7 @@ TEST_F(Dialog, ClickingTheChoiceOrBelowTheLastNameChangesNothingAndDraggingPicks
     EXPECT_EQ(Differing(Capture("dragged.png"), Picture("Load World", names, 0, 2)), 0);
 }
 
-TEST_F(Dialog, PathDriveAndDeleteShowTheirPressAndChangeNothing) {
+TEST_F(FileDialogRun, PathDriveAndDeleteShowTheirPressAndChangeNothing) {
     const std::vector<std::string> names = {"A.LEV", "B.LEV"};
     Levels(names);
     Script s;
@@ -464,7 +465,7 @@ TEST_F(Dialog, PathDriveAndDeleteShowTheirPressAndChangeNothing) {
 //-----------------------------------------------------------------------------
 // Closing
 //-----------------------------------------------------------------------------
-TEST_F(Dialog, ClosingPutsTheScreenBackAndTheButtonsBeneathReactAgain) {
+TEST_F(FileDialogRun, ClosingPutsTheScreenBackAndTheButtonsBeneathReactAgain) {
     Levels({"A.LEV", "B.LEV"});
     Script s;
     s.Click(MarkButton);
@@ -491,7 +492,7 @@ TEST_F(Dialog, ClosingPutsTheScreenBackAndTheButtonsBeneathReactAgain) {
     EXPECT_EQ(Differing(Capture("closed.png"), Raw("before1.raw"), {0, 0, 319, 199}, CursorAt(Parked.x, Parked.y)), 0);
 }
 
-TEST_F(Dialog, ACloseRequestEndsTheDialogAndTheProgramWithTheScreenPutBack) {
+TEST_F(FileDialogRun, ACloseRequestEndsTheDialogAndTheProgramWithTheScreenPutBack) {
     Level("A.LEV");
     Script s;
     s.Click(LoadButton);
@@ -503,7 +504,7 @@ TEST_F(Dialog, ACloseRequestEndsTheDialogAndTheProgramWithTheScreenPutBack) {
     EXPECT_EQ(Raw("before1.raw"), Raw("end.raw"));
 }
 
-TEST_F(Dialog, TheTickLimitEndsTheDialogLikeACloseRequest) {
+TEST_F(FileDialogRun, TheTickLimitEndsTheDialogLikeACloseRequest) {
     Level("A.LEV");
     Script s;
     s.Click(LoadButton);
@@ -518,7 +519,7 @@ TEST_F(Dialog, TheTickLimitEndsTheDialogLikeACloseRequest) {
 //-----------------------------------------------------------------------------
 // No file, and no button left
 //-----------------------------------------------------------------------------
-TEST_F(Dialog, WithNoMatchingFileOkGivesNothingEvenAfterAnEarlierList) {
+TEST_F(FileDialogRun, WithNoMatchingFileOkGivesNothingEvenAfterAnEarlierList) {
     Levels({"A.LEV", "B.LEV"});
     Script s;
     s.Click(LoadButton);
@@ -534,7 +535,22 @@ TEST_F(Dialog, WithNoMatchingFileOkGivesNothingEvenAfterAnEarlierList) {
     EXPECT_EQ(Differing(Capture("empty.png"), Picture("Load World", {}, 0, 0)), 0);
 }
 
-TEST_F(Dialog, AFullPoolEndsTheProgramWithTheMessage) {
+TEST_F(FileDialogRun, NoRoomForTheCoveredAreaEndsTheProgramWithRunTimeError203) {
+    Level("A.LEV");
+    Script s;
+    s.Click(LoadButton);
+    WriteFile(dir + "/script.txt", s.text);
+    // The probe allocates nothing else: the 185 x 160 block and its 4-byte head do not fit.
+    run = RunProgram(DIALOG_PROBE_PATH, {}, dir, {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_MEMORY_LIMIT", "29603"}});
+    EXPECT_EQ(run.exitCode, 203);
+    EXPECT_EQ(run.output.rfind("Runtime error 203 at ", 0), 0u) << run.output;
+    run = RunProgram(DIALOG_PROBE_PATH, {}, dir,
+                     {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_MEMORY_LIMIT", "29604"}, {"VW_TICK_LIMIT", "100"}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "Load World: []\nclosed\n");
+}
+
+TEST_F(FileDialogRun, AFullPoolEndsTheProgramWithTheMessage) {
     run = RunProgram(DIALOG_PROBE_PATH, {"full"}, dir);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "Not enough buttons available!  Recompile and try again.\n");
