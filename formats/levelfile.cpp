@@ -90,8 +90,11 @@ LevelProblem ReadLevelText(std::span<const uint8_t> bytes, const LevelLimits& li
         return problem;
     const size_t count = size_t(level.maxCol + 1) * size_t(level.maxRow + 1);
     level.cells.resize(count);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
+        if (reader.badNumber || Peek(reader) == -1)
+            break;   // every cell from here on reads 0, as resize left it
         level.cells[i] = uint8_t(uint32_t(ReadNumber(reader)));
+    }
     level.badNumber = reader.badNumber;
     return LevelProblem::None;
 }

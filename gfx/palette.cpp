@@ -3,7 +3,9 @@
 // through a created file that replaces the old one only when it was written whole.
 #include "gfx/palette.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/dosfile.h"
 #include "platform/video.h"
@@ -20,25 +22,22 @@ void SetPalette(uint8_t first, uint16_t count, const uint8_t* colours) {
     SetDacColours(first, n, colours);
 }
 
+uint16_t ReadPaletteRecords(std::span<const uint8_t> bytes, uint8_t* buffer) {
+    const size_t records = std::min<size_t>(bytes.size() / RecordBytes, PaletteEntries);
+    if (records > 0)
+        std::memcpy(buffer, bytes.data(), records * RecordBytes);
+    return uint16_t(records);
+}
+
 // Takes the file's whole records, at most 256 of them: a longer file gives its first 256
 // records and a trailing part of a record is ignored. Entries not read keep their values.
 bool ReadPaletteFile(const char* fileName, uint8_t* buffer) {
     DosFile* file = DosOpen(fileName);
     if (file == nullptr) return false;
-    uint8_t records[PaletteBytes];
-    uint32_t got = 0;
-    bool whole = true;
-    while (got < uint32_t(PaletteBytes)) {
-        DosClearError();
-        const uint32_t n = DosRead(file, records + got, uint32_t(PaletteBytes) - got);
-        if (n == 0) {   // end of file, or a read error: keep what came whole
-            whole = DosError() == 0;
-            break;
-        }
-        got += n;
-    }
+    std::vector<uint8_t> bytes;
+    const bool whole = DosReadAll(file, bytes, PaletteBytes);   // a read error: keep the records that came whole
     DosClose(file);
-    std::memcpy(buffer, records, got / RecordBytes * RecordBytes);
+    ReadPaletteRecords(bytes, buffer);
     return whole;
 }
 

@@ -1,8 +1,10 @@
 // platform/dosfile.cpp -- DOS file rules on POSIX files.
 //
-// Every component of a name is looked up without regard to case (an exact match wins);
-// a created file goes to ".vwtmp-XXXXXX" beside its target and DosClose flushes, syncs
-// and renames it over the target only when every write succeeded. Open, create, close
+// Every component of a name is looked up without regard to case (an exact match wins).
+// A created file has no name while it is written (O_TMPFILE in the target's directory);
+// DosClose flushes and syncs it, links it in as ".vwtmp-XXXXXX" and renames that over the
+// target, only when every write succeeded. Where the file system has no unnamed files the
+// file is written under the hidden name from the start. Open, create, close
 // and the buffer refills and flushes are safe points.
 //
 // Sections: [Errors] [Names] [Open and create] [Reading] [Writing] [Directory search]
@@ -18,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,8 @@ struct DosFile {
     int fd;                 // the host file
     bool writing;           // created by DosCreate
     bool failed;            // a write failed: DosClose will not replace anything
-    std::string tempPath;   // writing: the temporary file
+    std::string tempPath;   // writing: the named temporary file; empty while it has no name
+    std::string directory;  // writing: the directory of the target ("" for the current one)
     std::string targetPath; // writing: the file it replaces on close
     mode_t mode;            // writing: permissions the finished file gets
     int64_t written;        // writing: bytes accepted by DosWrite
@@ -46,6 +50,7 @@ constexpr size_t FileBufferBytes = 64 * 1024;   // read-ahead / write-behind per
 namespace {
 int dosError;               // the DOS error number of the last file call, 0 for none
 int64_t failWritesAfter = -1;   // test setting: bytes that may still be written, -1 no limit
+bool unnamedFilesRefused;       // test setting: behave as a file system without unnamed files
 }
 
 int DosError() {
@@ -62,6 +67,10 @@ void SetDosError(int number) {
 
 void SetFailWritesAfter(int64_t bytes) {
     failWritesAfter = bytes;
+}
+
+void SetUnnamedFilesAllowed(bool allowed) {
+    unnamedFilesRefused = !allowed;
 }
 
 int DosErrorFromErrno(int error, bool writing) {
@@ -164,6 +173,31 @@ std::string DosHostPath(const char* name) {
 // [Open and create]
 //-----------------------------------------------------------------------------
 namespace {
+// Whether an unnamed file (O_TMPFILE) can be given a name once it is whole: linking it in
+// goes through its /proc/self/fd entry.
+bool AnonymousFilesLinkable() {
+    static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+    return linkable && !unnamedFilesRefused;
+}
+
+// Gives the unnamed file of fd a fresh hidden name in dir; false and errno when it cannot.
+bool LinkAnonymousFile(int fd, const std::string& dir, std::string& name) {
+    static uint32_t serial;   // makes the names of one process differ
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    const std::string prefix = dir.empty() ? std::string() : (dir == "/" ? dir : dir + "/");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t bits = (uint64_t(getpid()) << 32) ^ uint64_t(now.tv_nsec) ^ (uint64_t(++serial) * 0x9E3779B97F4A7C15ull);
+        std::string suffix;
+        for (int i = 0; i < 6; ++i, bits /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
+        name = prefix + ".vwtmp-" + suffix;
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 // The error for a name that could not be opened: 3 when its directory is missing.
 int MissingError(const std::string& path, int error) {
     if (error != ENOENT) return DosErrorFromErrno(error, false);
@@ -182,17 +216,22 @@ DosFile* DosOpen(const char* name) {
         SetDosError(2);
         return nullptr;
     }
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO or a device cannot hold the program up here;
+    // only a regular file is data. A directory is refused as DOS refuses it, anything else
+    // (FIFO, device, socket) is not a file at all.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         SetDosError(MissingError(path, errno));
         return nullptr;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        SetDosError(5);
+        SetDosError(S_ISDIR(st.st_mode) ? 5 : 2);
         return nullptr;
     }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     SetDosError(0);
     DosFile* file = new DosFile{};
     file->fd = fd;
@@ -229,19 +268,31 @@ DosFile* DosCreate(const char* name) {
         mode = 0666 & ~mask;
     }
     const std::string dir = Parent(target);
-    std::string temp = (dir.empty() ? std::string() : (dir == "/" ? dir : dir + "/")) + ".vwtmp-XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back(0);
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    int fd = -1;
+    std::string temp;
+    if (AnonymousFilesLinkable()) {
+        // A file with no name in the target's directory: a run that dies before DosClose
+        // leaves nothing behind.
+        fd = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    }
     if (fd < 0) {
-        SetDosError(errno == ENOENT ? 3 : DosErrorFromErrno(errno, true));
-        return nullptr;
+        // The file system has no unnamed files: a hidden name beside the target.
+        temp = (dir.empty() ? std::string() : (dir == "/" ? dir : dir + "/")) + ".vwtmp-XXXXXX";
+        std::vector<char> pattern(temp.begin(), temp.end());
+        pattern.push_back(0);
+        fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            SetDosError(errno == ENOENT ? 3 : DosErrorFromErrno(errno, true));
+            return nullptr;
+        }
+        temp = pattern.data();
     }
     SetDosError(0);
     DosFile* file = new DosFile{};
     file->fd = fd;
     file->writing = true;
-    file->tempPath = pattern.data();
+    file->tempPath = temp;
+    file->directory = dir;
     file->targetPath = target;
     file->mode = mode;
     file->buffer.reserve(FileBufferBytes);
@@ -408,6 +459,12 @@ bool DosClose(DosFile* file) {
         SetDosError(DosErrorFromErrno(errno, true));
         ok = false;
     }
+    if (ok && file->tempPath.empty() && !LinkAnonymousFile(file->fd, file->directory, file->tempPath)) {
+        // Whole, but it cannot be given a name: nothing is replaced.
+        SetDosError(DosErrorFromErrno(errno, true));
+        file->tempPath.clear();
+        ok = false;
+    }
     if (close(file->fd) != 0 && ok) {
         SetDosError(DosErrorFromErrno(errno, true));
         ok = false;
@@ -417,7 +474,7 @@ bool DosClose(DosFile* file) {
         ok = false;
     }
     if (!ok) {
-        unlink(file->tempPath.c_str());
+        if (!file->tempPath.empty()) unlink(file->tempPath.c_str());
     } else {
         // Make the rename itself durable.
         const std::string dir = Parent(file->targetPath);
@@ -435,7 +492,7 @@ bool DosClose(DosFile* file) {
 void DosAbandon(DosFile* file) {
     if (file == nullptr) return;
     close(file->fd);
-    if (file->writing) unlink(file->tempPath.c_str());
+    if (file->writing && !file->tempPath.empty()) unlink(file->tempPath.c_str());
     delete file;
 }
 

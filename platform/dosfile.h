@@ -2,9 +2,10 @@
 //
 // Names are matched without regard to case ("VEKTRO07.LEV" finds "Vektro07.LEV"), "\"
 // separates directories like "/", and a relative name is relative to the current
-// directory. Created files are written to a temporary name in the same directory and
-// renamed into place by DosClose only when every write succeeded, so a failed save never
-// destroys the file it was replacing and never leaves a half-written one.
+// directory. Created files are written without a name (or, where the file system cannot,
+// under a hidden temporary name) in the same directory and renamed into place by DosClose
+// only when every write succeeded, so a failed save never destroys the file it was
+// replacing and a run killed midway leaves no half-written file behind.
 //
 // Errors are DOS error numbers, kept by DosError() until the next file call: 2 file not
 // found, 3 path not found, 4 too many open files, 5 access denied, 100 disk read error,

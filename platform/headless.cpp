@@ -24,9 +24,13 @@
 //   frame                        a record's frame copy ends here
 //
 // Sections: [Clock] [Tick limit] [Script]
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -337,17 +341,47 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
     return true;
 }
 
+namespace {
+// The whole script file; false and why when it cannot be read. A directory is no script;
+// a pipe is read to its end (a script made on the fly by a shell, say).
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& why) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot read the file";
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        why = "is a directory, not a script file";
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            why = "cannot read the file";
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+    }
+    close(fd);
+    return true;
+}
+}  // namespace
+
 void LoadScriptFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        PlatformMessage("VW_SCRIPT " + path + ": cannot read the file");
+    std::string text, why;
+    if (!ReadScriptFile(path, text, why)) {
+        PlatformMessage("VW_SCRIPT " + path + ": " + why);
         Halt(2);
     }
-    std::stringstream text;
-    text << file.rdbuf();
     std::vector<MachineEvent> events;
     ScriptProblem problem{};
-    if (!ParseScript(text.str(), events, problem)) {
+    if (!ParseScript(text, events, problem)) {
         PlatformMessage("VW_SCRIPT " + path + ":" + std::to_string(problem.line) + ": " + problem.message);
         Halt(2);
     }

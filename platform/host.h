@@ -54,6 +54,11 @@ bool ParseTimeOfDay(std::string_view text, uint32_t& hundredths);
 
 // VW_FRAME_TICKS: "N", "A,B,C" or "MIN-MAX" with an optional "@SEED"; false on anything else.
 bool ParseFrameTicks(std::string_view text, PlatformSettings& settings);
+// A local time of the host as hundredths of a second since midnight: the hundredths are
+// the nanoseconds cut down, never rounded up into the next second.
+uint32_t HundredthsSinceMidnight(int hours, int minutes, int seconds, long nanoseconds);
+// The host's local time of day now, with its hundredths (the window machine's clock).
+uint32_t HostTimeOfDay();
 
 //-----------------------------------------------------------------------------
 // [Start and end]
@@ -391,6 +396,10 @@ bool DosPatternMatches(std::string_view pattern, std::string_view name);
 
 // Test setting: file writes fail as a full disk after this many more bytes (-1 never).
 void SetFailWritesAfter(int64_t bytes);
+
+// Test setting: false makes created files take their hidden temporary name from the start,
+// as on a file system without unnamed (O_TMPFILE) files. Allowed by default.
+void SetUnnamedFilesAllowed(bool allowed);
 
 //-----------------------------------------------------------------------------
 // [Text encoding]

@@ -488,6 +488,20 @@ TimeOfDay GetTimeOfDay() {
     return time;
 }
 
+uint32_t HundredthsSinceMidnight(int hours, int minutes, int seconds, long nanoseconds) {
+    // A leap second (60) is still the last second of its minute.
+    if (seconds > 59) seconds = 59;
+    return uint32_t(((hours * 60 + minutes) * 60 + seconds) * 100) + uint32_t(nanoseconds / 10000000);
+}
+
+uint32_t HostTimeOfDay() {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local {};
+    localtime_r(&now.tv_sec, &local);
+    return HundredthsSinceMidnight(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec);
+}
+
 //-----------------------------------------------------------------------------
 // [Start and end]
 //-----------------------------------------------------------------------------
@@ -496,14 +510,7 @@ void MachineStart() {
     machineStarted = true;
     const PlatformSettings& s = Settings();
     startHundredths = s.startHundredths;
-    if (!s.timeSet && s.machine == MachineKind::Window) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        tm local{};
-        localtime_r(&now.tv_sec, &local);
-        startHundredths = uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
-                                   now.tv_nsec / 10'000'000);
-    }
+    if (!s.timeSet && s.machine == MachineKind::Window) startHundredths = HostTimeOfDay();
     if (!s.scriptPath.empty()) {
         LoadScriptFile(s.scriptPath);
         uint64_t due = 0;

@@ -33,3 +33,5 @@ VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev)
 VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file)
 # What scripts/measure-window.sh needs: a virtual display, keys sent to it, screenshots.
 VW_MEASURE_PACKAGES=(xvfb xauth xdotool imagemagick)
+# What the fuzz targets need (scripts/fuzz.sh): clang with libFuzzer and its sanitizers.
+VW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -11,6 +11,8 @@
 // (left of it, compared without regard to case). Values come back as they stand.
 #include "game/services/ini.h"
 
+#include <vector>
+
 #include "platform/dosfile.h"
 
 namespace {
@@ -25,50 +27,51 @@ std::string Short(const std::string& text) {
     return text.size() > MaxString ? text.substr(0, MaxString) : text;
 }
 
-// A text file open for reading, with one byte of look-ahead.
+// Reading position in a file's bytes.
 struct TextReader {
-    DosFile* file;   // the open file
-    int next;        // the byte under the read position; -1 at the end of the file
+    std::span<const uint8_t> bytes;   // the whole file
+    size_t at;                        // the next byte
 };
 
-void Advance(TextReader& reader) {
-    reader.next = DosReadByte(reader.file);
+// The byte under the read position; -1 at the end of the file.
+int Peek(const TextReader& reader) {
+    return reader.at < reader.bytes.size() ? reader.bytes[reader.at] : -1;
 }
 
 // The end of the file as text: no bytes left, or a Ctrl-Z.
 bool AtEnd(const TextReader& reader) {
-    return reader.next < 0 || reader.next == CtrlZ;
+    return Peek(reader) < 0 || Peek(reader) == CtrlZ;
 }
 
 // Reads one line and moves past its line end.
 std::string ReadLine(TextReader& reader) {
     std::string line;
-    while (!AtEnd(reader) && reader.next != CarriageReturn) {
+    while (!AtEnd(reader) && Peek(reader) != CarriageReturn) {
         if (line.size() < MaxString) {
-            line.push_back(char(reader.next));
+            line.push_back(char(Peek(reader)));
         }
-        Advance(reader);
+        ++reader.at;
     }
-    if (reader.next == CarriageReturn) {
-        Advance(reader);
-        if (reader.next == LineFeed) {
-            Advance(reader);
+    if (Peek(reader) == CarriageReturn) {
+        ++reader.at;
+        if (Peek(reader) == LineFeed) {
+            ++reader.at;
         }
     }
     return line;
 }
 
+// An INI file is read whole up to this size; the rest of a longer one is not looked at.
+constexpr uint32_t MaxIniFileBytes = 16u << 20;
+
 }  // namespace
 
-uint8_t ReadIniSection(const std::string& fileName, const std::string& section, int16_t count,
-                       IniPair* pairs) {
-    DosFile* file = DosOpen(Short(fileName).c_str());
-    if (file == nullptr) {
-        return 1;
-    }
+void ReadIniText(std::span<const uint8_t> bytes, const std::string& section, int16_t count, IniPair* pairs) {
     const std::string header = Short("[" + Short(section) + "]");
-    TextReader reader{file, 0};
-    Advance(reader);
+    std::vector<std::string> names;   // the pairs' names as keys are compared
+    for (int16_t i = 0; i < count; ++i)
+        names.push_back(UpperCaseCopy(Short(pairs[i].name)));
+    TextReader reader{bytes, 0};
     bool inSection = false;
     while (!AtEnd(reader)) {
         std::string line = ReadLine(reader);
@@ -84,12 +87,23 @@ uint8_t ReadIniSection(const std::string& fileName, const std::string& section, 
         const std::string key = UpperCaseCopy(line.substr(0, size_t(separator)));
         const std::string value = line.substr(size_t(separator) + 1);
         for (int16_t i = 0; i < count; ++i) {
-            if (UpperCaseCopy(Short(pairs[i].name)) == key) {
+            if (names[size_t(i)] == key) {
                 pairs[i].value = value;
             }
         }
     }
+}
+
+uint8_t ReadIniSection(const std::string& fileName, const std::string& section, int16_t count,
+                       IniPair* pairs) {
+    DosFile* file = DosOpen(Short(fileName).c_str());
+    if (file == nullptr) {
+        return 1;
+    }
+    std::vector<uint8_t> bytes;
+    DosReadAll(file, bytes, MaxIniFileBytes);   // read errors are not detected: the text ends there
     DosClose(file);
+    ReadIniText(bytes, section, count, pairs);
     return 0;
 }
 

@@ -174,9 +174,10 @@ void StartGame() {
     BuildSineTable();
 
     ConsoleWrite("Loading bitmaps: ");
-    LoadTileSheet("VK_SHIP.TIL", ShipSheet);
-    LoadTileSheet("VK_WEAP.TIL", WeaponSheet);
-    LoadTileSheet("VK_PUps.TIL", PowerUpSheet);
+    // The world draws fixed tile numbers from these: a shorter sheet is refused here.
+    LoadSpriteSheet("VK_SHIP.TIL", ShipSheet, ShipTilesDrawn);
+    LoadSpriteSheet("VK_WEAP.TIL", WeaponSheet, WeaponTilesDrawn);
+    LoadSpriteSheet("VK_PUps.TIL", PowerUpSheet, PowerUpTilesDrawn);
     ConsoleWriteLine("Successful!");
 
     ConsoleWrite("Loading map: ");

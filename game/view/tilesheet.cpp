@@ -36,35 +36,56 @@ constexpr uint32_t LargestRequest = 0xFFFF;
 
 }  // namespace
 
-uint16_t LoadTileSheet(const char* name, uint8_t*& sheet, uint16_t capacity) {
+SheetPlan PlanTileSheet(int64_t fileSize, bool allocated, uint16_t capacity, uint16_t tilesNeeded) {
+    const uint64_t tiles = TileCountOfSize(fileSize);
+    SheetPlan plan{SheetProblem::None, 0, tiles * TileBytes};
+    if (!allocated) {
+        // A caller's store holds `capacity` tiles: the tiles beyond it are left in the file.
+        plan.tiles = uint16_t(TilesThatFit(tiles, capacity));
+    } else if (plan.bytes == 0) {
+        plan.problem = SheetProblem::NothingToAllocate;   // a request of 0 bytes gives no block
+    } else if (plan.bytes > LargestRequest) {
+        plan.problem = SheetProblem::TooLargeToAllocate;
+    } else {
+        plan.tiles = uint16_t(tiles);
+    }
+    if (plan.problem == SheetProblem::None && plan.tiles < tilesNeeded)
+        plan.problem = SheetProblem::TooFewTiles;
+    return plan;
+}
+
+uint16_t LoadTileSheet(const char* name, uint8_t*& sheet, uint16_t capacity, uint16_t tilesNeeded) {
     DosFile* file = DosOpen(name);
     if (file == nullptr)
         CannotFind(name);
 
-    const uint64_t tiles = TileCountOfSize(DosFileSize(file));
-    const uint64_t bytes = tiles * TileBytes;
-
-    uint32_t toRead = 0;
-    if (sheet == nullptr) {
-        if (bytes <= LargestRequest)
-            sheet = static_cast<uint8_t*>(Allocate(uint32_t(bytes)));   // 0 bytes gives null
-        if (sheet == nullptr) {
-            DosClose(file);
-            OutOfMemory(name, bytes);
-        }
-        toRead = uint32_t(tiles);
-    } else {
-        // A caller's store holds `capacity` tiles: the tiles beyond it are left in the file.
-        toRead = TilesThatFit(tiles, capacity);
+    const SheetPlan plan = PlanTileSheet(DosFileSize(file), sheet == nullptr, capacity, tilesNeeded);
+    switch (plan.problem) {
+    case SheetProblem::None:
+        break;
+    case SheetProblem::NothingToAllocate:
+    case SheetProblem::TooLargeToAllocate:
+        DosClose(file);
+        OutOfMemory(name, plan.bytes);
+    case SheetProblem::TooFewTiles:
+        DosClose(file);
+        ConsoleWriteLine(std::string("Too few tiles in ") + name + ": " + std::to_string(plan.tiles) +
+                         " found, " + std::to_string(tilesNeeded) + " needed");
+        Halt(0);
     }
+    if (sheet == nullptr)
+        sheet = static_cast<uint8_t*>(Allocate(uint32_t(plan.tiles) * TileBytes));
 
     // A short read is not reported; what was read stays.
-    std::vector<uint8_t> records(size_t(toRead) * TileBytes);
-    records.resize(DosRead(file, records.data(), uint32_t(records.size())));
+    std::vector<uint8_t> records;
+    DosReadAll(file, records, uint32_t(plan.tiles) * TileBytes);
     DosClose(file);
-    ReadTileRecords(records, toRead, sheet);
-    const uint16_t count = uint16_t(toRead);
+    ReadTileRecords(records, plan.tiles, sheet);
     if (sheet == MapTileSheet)
-        MapTileCount = count;
-    return count;
+        MapTileCount = plan.tiles;
+    return plan.tiles;
+}
+
+uint16_t LoadSpriteSheet(const char* name, uint8_t*& sheet, uint16_t tilesNeeded) {
+    return LoadTileSheet(name, sheet, 255, tilesNeeded);
 }

@@ -95,8 +95,8 @@ void RunSpin(GameObject& object) { object.heading = Angle(object.heading + 1); }
 void RunExplode(GameObject& object) {
     object.aux = uint8_t(object.aux + 1);
     if (object.aux % 4 != 0) return;
-    object.sprite->bitmap = TileOf(WeaponSheet, 26 + object.aux / 4);
-    if (object.aux > 56) ReleaseObject(object);
+    object.sprite->bitmap = TileOf(WeaponSheet, ExplosionFrameBase + object.aux / 4);
+    if (object.aux > ExplosionLastAux) ReleaseObject(object);
 }
 }  // namespace
 

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr int16_t WreckLifetime = 28;     // steps the wreck shows the ship's picture
-constexpr int ExplosionFirstTile = 24;    // weapons sheet
 constexpr int DebrisCount = 43;
 constexpr uint8_t PowerUpRadarColour = 14;
 constexpr uint8_t DebrisRadarColour = 8;

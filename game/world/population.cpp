@@ -26,6 +26,11 @@ constexpr ShipPlacement Ships[] = {
     {25600, 0, 192, Turret, 0},       // slot 4
 };
 static_assert(sizeof Ships / sizeof Ships[0] == 4, "ships in slots 1..4");
+static_assert([] {
+    for (const ShipPlacement& s : Ships)
+        if (s.tile >= ShipTilesDrawn) return false;
+    return true;
+}(), "every ship tile lies within ShipTilesDrawn");
 
 // Makes slot `slot` a copy of `templ` with a new SpriteRef showing `bitmap`. The slots
 // are written directly; whatever a slot still held is given back first.

@@ -24,6 +24,12 @@ void EngageAutoStop(GameObject& object);
 //-----------------------------------------------------------------------------
 // Thrust and weapons
 //-----------------------------------------------------------------------------
+// Explosion frames of the weapons sheet: tile 24 when a ship is destroyed, then tile
+// 26 + aux / 4 at every fourth step while aux is at most 56 (tiles 27..40).
+constexpr int ExplosionFirstTile = 24;
+constexpr int ExplosionFrameBase = 26;
+constexpr uint8_t ExplosionLastAux = 56;
+
 constexpr uint8_t WeaponGun = 0;
 constexpr uint8_t WeaponMissile = 3;
 constexpr uint8_t FireSpread = 1;
@@ -60,6 +66,17 @@ bool RemoveItem(GameObject& object, uint8_t kind);
 void TickInventory(GameObject& object);
 void PickUp(GameObject& ship, GameObject& powerUp);
 GameObject* SpawnPowerUp(WorldCoord x, WorldCoord y, uint8_t kind);
+
+//-----------------------------------------------------------------------------
+// Sprite sheets
+//-----------------------------------------------------------------------------
+// How many tiles of each sprite sheet the world draws from (tiles 0 .. N - 1): a sheet
+// with fewer is refused at start-up, since the world would point past its end.
+constexpr uint16_t ShipTilesDrawn = 2;       // tile 0 the player and ships 1, 3, 4; tile 1 ship 2
+constexpr uint16_t WeaponTilesDrawn = ExplosionFrameBase + ExplosionLastAux / 4 + 1;   // 41
+constexpr uint16_t PowerUpTilesDrawn = PowerUpKinds;   // tile k is power-up kind k
+static_assert(WeaponGun < WeaponTilesDrawn && WeaponMissile < WeaponTilesDrawn &&
+              ExplosionFirstTile < WeaponTilesDrawn, "every weapons tile the world draws");
 
 //-----------------------------------------------------------------------------
 // Destruction

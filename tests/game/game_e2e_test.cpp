@@ -205,6 +205,91 @@ TEST(GameLoaders, MessagesOfMissingAndBadFiles) {
     }
 }
 
+// The world draws fixed tiles from the sprite sheets (ships 0..1, weapons 0..40,
+// power-ups 0..6): a shorter sheet is refused before anything is drawn from it, and one of
+// exactly that size plays.
+TEST(GameLoaders, ShortSpriteSheets) {
+    struct SheetCase {
+        const char* name;
+        int tiles;
+        std::string expected;   // the output after "Loading bitmaps: "; empty: it plays
+    };
+    const SheetCase cases[] = {
+        {"VK_SHIP.TIL", 1, "Too few tiles in VK_SHIP.TIL: 1 found, 2 needed\n"},
+        {"VK_WEAP.TIL", 1, "Too few tiles in VK_WEAP.TIL: 1 found, 41 needed\n"},
+        {"VK_WEAP.TIL", 2, "Too few tiles in VK_WEAP.TIL: 2 found, 41 needed\n"},
+        {"VK_WEAP.TIL", 40, "Too few tiles in VK_WEAP.TIL: 40 found, 41 needed\n"},
+        {"VK_PUps.TIL", 1, "Too few tiles in VK_PUps.TIL: 1 found, 7 needed\n"},
+        {"VK_PUps.TIL", 6, "Too few tiles in VK_PUps.TIL: 6 found, 7 needed\n"},
+        {"VK_SHIP.TIL", 2, ""},
+        {"VK_WEAP.TIL", 41, ""},
+        {"VK_PUps.TIL", 7, ""},
+    };
+    for (const SheetCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.tiles) + " tiles");
+        GameDir dir;
+        WriteFile(dir.path + "/" + c.name, Tiles(c.tiles, 9) + std::string(100, 9));
+        // Shoots, fires a missile and flies long enough to draw every kind of sprite.
+        const ProgramRun run = RunGame(dir.path, {}, "10 down 57\n10 down 28\n10 down 72\n400 down 16\n");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        if (c.expected.empty()) {
+            EXPECT_NE(run.output.find("Loading map: Successful!\n"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(Closing), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(AfterOpening(run.output), "Loading bitmaps: " + c.expected);
+        }
+        EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    }
+}
+
+// A FIFO (or a device) where a data file should be is no file: it is "not found" at once,
+// never waited on. The tick limit would end a game that waited at a safe point; a game
+// stuck in the host's open() would run into the time-out of the run instead.
+TEST(GameLoaders, FifoInPlaceOfADataFile) {
+    const std::string ok = "Loading bitmaps: Successful!\nLoading map: ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"VEKTRO00.LEV", ok + "Cannot find file: VEKTRO00.LEV\n"},
+        {"VK_WEAP.TIL", "Loading bitmaps: Cannot find file: VK_WEAP.TIL\n"},
+        {"VK_BACK.TIL", ok + "Cannot find file: VK_BACK.TIL\n"},
+        {"VEKTRO.INI", "Could not load VEKTRO.INI\n"},
+        {"VEKTRO.PAL", ok + "Successful!\n"},   // a palette that cannot be read is not reported
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        GameDir dir;
+        ASSERT_TRUE(MakeFifo(dir.path + "/" + name));
+        WriteFile(dir.path + "/script.txt", "30 down 16\n");
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir.path,
+                                          {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_TICK_LIMIT", "600"}},
+                                          "", 20);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(AfterOpening(run.output).substr(0, expected.size()), expected);
+    }
+}
+
+// Number tokens of a level are read whole however long: a zero-padded H of 1023 is
+// refused as too tall, and 64 digits followed by a letter are no number (so that it and
+// every later number read 0 and the level loads).
+TEST(GameLoaders, LongNumberTokensAreReadWhole) {
+    const std::string head = "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {head + "3 " + std::string(70, '0') + "1023\r\n", "Map heights greater than 1024 tall are not supported!\n"},
+        {head + std::string(70, '0') + "300 " + std::string(66, '0') + "217\r\n",
+         "Maps larger than 65535 cells are not supported!\n"},
+        {head + std::string(64, '0') + "x 1023\r\n", "Successful!\n"},
+        {head + "1 " + std::string(64, '1') + "x\r\n", "Successful!\n"},
+    };
+    for (const auto& [level, expected] : cases) {
+        SCOPED_TRACE(level);
+        GameDir dir;
+        WriteFile(dir.path + "/VEKTRO00.LEV", level);
+        const ProgramRun run = RunGame(dir.path, {}, "30 down 16\n");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(AfterOpening(run.output).substr(0, 42 + expected.size()),
+                  "Loading bitmaps: Successful!\nLoading map: " + expected);
+    }
+}
+
 TEST(GameLoaders, MissingKeyMapping) {
     GameDir dir;
     std::remove((dir.path + "/VEKTRO.INI").c_str());

@@ -174,3 +174,18 @@ TEST_F(PaletteFileTest, SavePaletteThatCannotCreateTheFileSaysSo) {
 }
 
 }  // namespace
+
+// The reader over a file's bytes: whole records only, at most 256, the rest untouched.
+TEST(ReadPaletteRecords, WholeRecordsIntoTheFirstEntries) {
+    struct Case { size_t size; uint16_t entries; };
+    const Case cases[] = {{0, 0}, {2, 0}, {3, 1}, {300, 100}, {767, 255}, {768, 256}, {770, 256}, {5000, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> bytes(c.size);
+        for (size_t i = 0; i < c.size; ++i) bytes[i] = uint8_t(i % 64);
+        std::vector<uint8_t> palette(768, 99);
+        EXPECT_EQ(ReadPaletteRecords(bytes, palette.data()), c.entries);
+        for (size_t i = 0; i < 768; ++i)
+            ASSERT_EQ(palette[i], i < c.entries * 3u ? uint8_t(i % 64) : 99) << i;
+    }
+}

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +211,16 @@ TEST_F(LevelgenRun, DirectoryThatCannotBeWrittenGivesAccessDenied) {
     EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
 }
 
+// A FIFO (or any other file that is not a regular one) under the level's name is never
+// opened, so nothing waits on it: the level cannot be created there.
+TEST_F(LevelgenRun, FifoInPlaceOfTheLevelGivesAccessDenied) {
+    ASSERT_EQ(mkfifo((directory + "/Vektro25.LEV").c_str(), 0644), 0);
+    const ProcessRun run = RunProcess(Options("25\n3\n3\n"), 10000);
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.output, Title + AskAll + "Runtime error 5 (file access denied): cannot create Vektro25.LEV.\n");
+    EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{"Vektro25.LEV"});
+}
+
 // A 16 KiB file system of its own, mounted in a private mount namespace: a first level
 // fits, a second, larger one with the same number fills the disk.
 TEST_F(LevelgenRun, FullDiskGivesError101AndNoHalfWrittenLevel) {
@@ -302,22 +314,54 @@ TEST_F(LevelgenRun, InterruptWhileWaitingForAnAnswerEndsWithCaretC) {
     }
 }
 
-// A level of 32768 x 32768 cells is 4 GiB; Ctrl+C while it is written throws the unfinished
-// file away. The file size limit stops a run that would not listen.
-TEST_F(LevelgenRun, InterruptWhileWritingLeavesNoFile) {
-    ProcessOptions options = Options("27\n32767\n32767\n");
+// The most bytes of any file in directory that process pid holds open, named or not (a
+// file being written has no name in the directory until it is whole).
+uint64_t BytesBeingWritten(pid_t pid, const std::string& directory) {
+    uint64_t most = 0;
+    std::error_code error;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        struct stat st {};
+        if (target.rfind(directory + "/", 0) == 0 && stat(entry.path().c_str(), &st) == 0)
+            most = std::max(most, uint64_t(st.st_size));
+    }
+    return most;
+}
+
+// Starts a level of 30000 x 30000 cells (3.6 GB) and waits until a few megabytes of it
+// are written. The file size limit stops a run that would not end.
+bool StartLargeLevel(Process& process, ProcessOptions options) {
     options.fileSizeLimit = uint64_t(512) << 20;
-    Process process;
-    ASSERT_TRUE(StartProcess(process, options));
+    if (!StartProcess(process, options)) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (DirectoryEntries(directory).empty() && std::chrono::steady_clock::now() < deadline) {
+    while (BytesBeingWritten(process.pid, options.directory) < (uint64_t(4) << 20)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    ASSERT_FALSE(DirectoryEntries(directory).empty()) << "the level was never started";
+    return true;
+}
+
+// Ctrl+C while a level is written throws the unfinished file away.
+TEST_F(LevelgenRun, InterruptWhileWritingLeavesNoFile) {
+    Process process;
+    ASSERT_TRUE(StartLargeLevel(process, Options("27\n30000\n30000\n"))) << "the level was never started";
     kill(process.pid, SIGINT);
     EXPECT_EQ(FinishProcess(process, 20000), 255);
     EXPECT_EQ(process.seen, Title + AskAll + "^C\n");
     EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
+}
+
+// A run killed outright while it writes cannot clean up: the file being written has no
+// name yet, so nothing is left, and an old level of that name is kept as it was.
+TEST_F(LevelgenRun, KilledWhileWritingLeavesNoTemporaryFile) {
+    WriteWholeFile(directory + "/Vektro28.LEV", BlankLevel(1, 1));
+    Process process;
+    ASSERT_TRUE(StartLargeLevel(process, Options("28\n30000\n30000\n"))) << "the level was never started";
+    kill(process.pid, SIGKILL);
+    EXPECT_EQ(FinishProcess(process, 20000), 128 + SIGKILL);
+    EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{"Vektro28.LEV"});
+    EXPECT_EQ(ReadWholeFile(directory + "/Vektro28.LEV"), BlankLevel(1, 1));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ protected:
         previous = buffer;
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
         SetFailWritesAfter(-1);
+        SetUnnamedFilesAllowed(true);
         DosClearError();
     }
     void TearDown() override {
@@ -80,6 +81,7 @@ TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
 
 TEST_F(DosFiles, OpenErrorsAreDosNumbers) {
     mkdir("Sub", 0755);
+    ASSERT_EQ(mkfifo("pipe.lev", 0644), 0);   // no writer: a blocking open would wait for ever
     struct Case {
         const char* name;
         int error;
@@ -89,6 +91,9 @@ TEST_F(DosFiles, OpenErrorsAreDosNumbers) {
         {"NODIR\\FILE.TXT", 3},
         {"SUB", 5},           // a directory is not a file
         {"", 2},
+        {"/dev/zero", 2},     // devices and FIFOs are not data files: not found, at once
+        {"/dev/null", 2},
+        {"Pipe.Lev", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,18 +150,36 @@ TEST_F(DosFiles, CreateMakesANewFileWithOrdinaryPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// While it is written a created file has no name at all; where the file system cannot
+// do that, it has a hidden one beside its target. Either way the old file stays until close.
 TEST_F(DosFiles, NothingIsReplacedUntilClose) {
-    WriteFile("KEEP.TXT", "old");
-    DosFile* f = DosCreate("keep.txt");
-    ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(DosWrite(f, "new", 3));
-    EXPECT_EQ(DosFileSize(f), 3);
-    EXPECT_EQ(ReadFile("KEEP.TXT"), "old");
-    EXPECT_EQ(ListDir(".").size(), 2u);   // the file and the temporary beside it
-    EXPECT_EQ(ListDir(".")[0].rfind(".vwtmp-", 0), 0u);
-    DosAbandon(f);
-    EXPECT_EQ(ListDir("."), std::vector<std::string>{"KEEP.TXT"});
-    EXPECT_EQ(ReadFile("KEEP.TXT"), "old");
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named temporary");
+        SetUnnamedFilesAllowed(unnamed);
+        WriteFile("KEEP.TXT", "old");
+        DosFile* f = DosCreate("keep.txt");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(DosWrite(f, "new", 3));
+        EXPECT_EQ(DosFileSize(f), 3);
+        EXPECT_EQ(ReadFile("KEEP.TXT"), "old");
+        if (unnamed) {
+            EXPECT_EQ(ListDir("."), std::vector<std::string>{"KEEP.TXT"});
+        } else {
+            ASSERT_EQ(ListDir(".").size(), 2u);   // the file and the temporary beside it
+            EXPECT_EQ(ListDir(".")[0].rfind(".vwtmp-", 0), 0u);
+        }
+        DosAbandon(f);
+        EXPECT_EQ(ListDir("."), std::vector<std::string>{"KEEP.TXT"});
+        EXPECT_EQ(ReadFile("KEEP.TXT"), "old");
+
+        f = DosCreate("keep.txt");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(DosWrite(f, "newer", 5));
+        EXPECT_TRUE(DosClose(f));
+        EXPECT_EQ(ListDir("."), std::vector<std::string>{"KEEP.TXT"});
+        EXPECT_EQ(ReadFile("KEEP.TXT"), "newer");
+    }
+    SetUnnamedFilesAllowed(true);
 }
 
 TEST_F(DosFiles, AFailedWriteLeavesTheOldFileIntact) {
@@ -175,14 +198,21 @@ TEST_F(DosFiles, AFailedWriteLeavesTheOldFileIntact) {
 }
 
 TEST_F(DosFiles, AFailedRenameRemovesTheTemporary) {
-    DosFile* f = DosCreate("target.txt");
-    ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(DosWrite(f, "data", 4));
-    mkdir("target.txt", 0755);   // something else took the name meanwhile
-    WriteFile("target.txt/inside", "x");
-    EXPECT_FALSE(DosClose(f));
-    EXPECT_NE(DosError(), 0);
-    EXPECT_EQ(ListDir("."), std::vector<std::string>{"target.txt"});
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named temporary");
+        SetUnnamedFilesAllowed(unnamed);
+        DosFile* f = DosCreate("target.txt");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(DosWrite(f, "data", 4));
+        mkdir("target.txt", 0755);   // something else took the name meanwhile
+        WriteFile("target.txt/inside", "x");
+        EXPECT_FALSE(DosClose(f));
+        EXPECT_NE(DosError(), 0);
+        EXPECT_EQ(ListDir("."), std::vector<std::string>{"target.txt"});
+        std::remove("target.txt/inside");
+        rmdir("target.txt");
+    }
+    SetUnnamedFilesAllowed(true);
 }
 
 TEST_F(DosFiles, CreateErrors) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "platform/console.h"
@@ -487,6 +489,34 @@ TEST_F(Headless, TimeOfDayIsTheStartPlusVirtualTime) {
     EXPECT_EQ(t.hundredths, 50);
 }
 
+// The window machine's clock starts from the host's local time with its hundredths, so
+// that games started within one second are seeded apart.
+TEST(HostTime, CarriesTheHundredths) {
+    struct Case { int h, m, s; long ns; uint32_t expected; };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},
+        {0, 0, 0, 9999999, 0},             // cut, not rounded
+        {0, 0, 0, 10000000, 1},
+        {9, 30, 15, 420000000, 3421542},   // 09:30:15.42
+        {12, 0, 0, 999999999, 4320099},
+        {23, 59, 59, 999999999, 8639999},  // the last hundredth of the day
+        {23, 59, 60, 500000000, 8639950},  // a leap second stays in its minute
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s << " + " << c.ns << " ns");
+        EXPECT_EQ(HundredthsSinceMidnight(c.h, c.m, c.s, c.ns), c.expected);
+    }
+    // The host clock itself: readings 30 ms apart differ by hundredths, not whole seconds.
+    bool sawHundredths = false;
+    for (int i = 0; i < 10 && !sawHundredths; ++i) {
+        const uint32_t before = HostTimeOfDay();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const uint32_t after = HostTimeOfDay();
+        sawHundredths = after != before && (after - before) < 100 && after % 100 != 0;
+    }
+    EXPECT_TRUE(sawHundredths);
+}
+
 //-----------------------------------------------------------------------------
 // End to end
 //-----------------------------------------------------------------------------
@@ -519,6 +549,10 @@ TEST(HeadlessEndToEnd, BadScriptNamesFileAndLineAndEndsWithCode2) {
     const ProbeResult missing = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("none.txt")}});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+    // A directory is a bad setting too, not an empty script.
+    const ProbeResult directory = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.path}});
+    EXPECT_EQ(directory.exitCode, 2);
+    EXPECT_EQ(directory.err, "VW_SCRIPT " + dir.path + ": is a directory, not a script file\n");
 }
 
 TEST(HeadlessEndToEnd, FramesCostFrameTicksAndCapturesRepeatExactly) {

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,11 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+bool MakeFifo(const std::string& path) {
+    std::remove(path.c_str());
+    return mkfifo(path.c_str(), 0644) == 0;
 }
 
 bool FileExists(const std::string& path) {

@@ -32,6 +32,8 @@ void CopyFiles(const std::string& from, const std::string& to);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Replaces whatever is at path by a FIFO (a named pipe with no writer).
+bool MakeFifo(const std::string& path);
 
 // 8-bit indexed PNG as the headless machine captures it.
 struct IndexedImage {

@@ -125,3 +125,37 @@ TEST_F(TileSheetFiles, MessagesThatEndTheProgram) {
         std::filesystem::remove(c.name);
     }
 }
+
+// The loader's decisions over the file size alone: what an allocated sheet and a caller's
+// store take, and the refusals in the order the messages come.
+TEST(PlanTileSheet, TilesTakenAndRefusals) {
+    struct Case {
+        int64_t size;
+        bool allocated;
+        uint16_t capacity, needed;
+        SheetProblem problem;
+        uint16_t tiles;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {2600, true, 255, 0, SheetProblem::None, 10, 2560},
+        {255, true, 255, 0, SheetProblem::NothingToAllocate, 0, 0},
+        {0, true, 255, 7, SheetProblem::NothingToAllocate, 0, 0},   // empty before too few
+        {-1, true, 255, 0, SheetProblem::NothingToAllocate, 0, 0},
+        {65280, true, 255, 0, SheetProblem::None, 255, 65280},
+        {65536, true, 255, 0, SheetProblem::TooLargeToAllocate, 0, 65536},
+        {int64_t(1) << 40, true, 255, 0, SheetProblem::TooLargeToAllocate, 0, uint64_t(1) << 40},
+        {6 * 256 + 255, true, 255, 7, SheetProblem::TooFewTiles, 6, 1536},
+        {7 * 256, true, 255, 7, SheetProblem::None, 7, 1792},
+        {200 * 256, false, 81, 0, SheetProblem::None, 81, 51200},
+        {0, false, 81, 0, SheetProblem::None, 0, 0},
+        {int64_t(1) << 40, false, 81, 0, SheetProblem::None, 81, uint64_t(1) << 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << (c.allocated ? " allocated" : " store") << " needs " << c.needed);
+        const SheetPlan plan = PlanTileSheet(c.size, c.allocated, c.capacity, c.needed);
+        EXPECT_EQ(plan.problem, c.problem);
+        EXPECT_EQ(plan.tiles, c.tiles);
+        EXPECT_EQ(plan.bytes, c.bytes);
+    }
+}
