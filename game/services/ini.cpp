@@ -67,7 +67,11 @@ constexpr uint32_t MaxIniFileBytes = 16u << 20;
 }  // namespace
 
 void ReadIniText(std::span<const uint8_t> bytes, const std::string& section, int16_t count, IniPair* pairs) {
-    const std::string header = Short("[" + Short(section) + "]");
+    // Built piece by piece: GCC 12 warns falsely about "[" + text + "]" (-Wrestrict).
+    std::string header = "[";
+    header += Short(section);
+    header += ']';
+    header = Short(header);
     std::vector<std::string> names;   // the pairs' names as keys are compared
     for (int16_t i = 0; i < count; ++i)
         names.push_back(UpperCaseCopy(Short(pairs[i].name)));
