@@ -19,67 +19,8 @@
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "runner.h"
+#include "tests/support/virtual_display.h"
 
-namespace {
-std::string FindOnPath(const char* program) {
-    const char* path = getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// A virtual X display for the length of a test. The server picks a free display number
-// itself and tells it on a pipe (-displayfd), so tests running at once never share one.
-struct VirtualDisplay {
-    explicit VirtualDisplay(const std::string& xvfb) {
-        int ends[2];
-        if (pipe(ends) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(ends[0]);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            const std::string fd = std::to_string(ends[1]);
-            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        std::string number;
-        pollfd reader{ends[0], POLLIN, 0};
-        while (pid > 0 && poll(&reader, 1, 5000) > 0) {   // up to 5 s for the server to listen
-            char c = 0;
-            if (read(ends[0], &c, 1) != 1) break;
-            if (c == '\n') {
-                if (!number.empty()) name = ":" + number;
-                break;
-            }
-            number += c;
-        }
-        close(ends[0]);
-        if (name.empty() && pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ~VirtualDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    pid_t pid = -1;
-    std::string name;   // ":99" once the server listens
-};
-}  // namespace
 
 TEST(WindowMachine, WithoutADisplayOneClearLineAndAnExitCode) {
     ProbeRun run{{"frames", "plain", "3"}, {"VW_MACHINE=window"}};

@@ -118,7 +118,7 @@ TEST(WorldeditRecord, WindowSessionReplayedHeadlessSavesTheSameLevel) {
     const std::string xvfb = FindOnPath("Xvfb");
     const std::string xdotool = FindOnPath("xdotool");
     if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    VirtualDisplay display(xvfb, 200);
+    VirtualDisplay display(xvfb);
     if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
     const std::string recorded = MakeTempDir("editwin");
     WriteWorld(recorded);

@@ -1,15 +1,14 @@
 // tests/support/virtual_display.h -- a virtual X display (Xvfb) for the length of a test,
 // and finding programs on PATH; tests that need one skip where Xvfb is not installed.
 #pragma once
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 // The full name of a program on PATH, empty when it is not there.
 inline std::string FindOnPath(const char* program) {
@@ -26,31 +25,36 @@ inline std::string FindOnPath(const char* program) {
     return {};
 }
 
+// The server picks a free display number itself and tells it on a pipe (-displayfd), so
+// tests running at once never share one.
 struct VirtualDisplay {
-    // Starts Xvfb on the first free display number from first on.
-    explicit VirtualDisplay(const std::string& xvfb, int first = 160) {
-        for (int number = first; number < first + 40 && pid <= 0; ++number) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
-            const std::string display = ":" + std::to_string(number);
-            pid = fork();
-            if (pid == 0) {
-                freopen("/dev/null", "w", stdout);
-                freopen("/dev/null", "w", stderr);
-                execl(xvfb.c_str(), xvfb.c_str(), display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                      "tcp", static_cast<char*>(nullptr));
-                _exit(127);
+    explicit VirtualDisplay(const std::string& xvfb) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(ends[0]);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(ends[1]);
+            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        std::string number;
+        pollfd reader{ends[0], POLLIN, 0};
+        while (pid > 0 && poll(&reader, 1, 5000) > 0) {   // up to 5 s for the server to listen
+            char c = 0;
+            if (read(ends[0], &c, 1) != 1) break;
+            if (c == '\n') {
+                if (!number.empty()) name = ":" + number;
+                break;
             }
-            for (int wait = 0; wait < 100; ++wait) {   // up to 5 s for the server to listen
-                if (access(socket.c_str(), F_OK) == 0) {
-                    name = display;
-                    return;
-                }
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            number += c;
+        }
+        close(ends[0]);
+        if (name.empty() && pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
             pid = -1;
@@ -66,5 +70,5 @@ struct VirtualDisplay {
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     pid_t pid = -1;
-    std::string name;   // ":160" once the server listens
+    std::string name;   // ":99" once the server listens
 };
