@@ -107,6 +107,11 @@ int16_t AddRegionButton(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ButtonAc
     return index;
 }
 
+int16_t AddLayoutButton(const ButtonLayout& row, uint8_t textColour) {
+    if (row.label.empty()) return AddRegionButton(row.x1, row.y1, row.x2, row.y2, row.action);
+    return AddTextButton(row.label, 8, textColour, row.x1, row.y1, row.action);
+}
+
 //-----------------------------------------------------------------------------
 // [Drawing]
 //-----------------------------------------------------------------------------

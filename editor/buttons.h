@@ -56,6 +56,17 @@ int16_t AddTextButton(std::string_view label, uint8_t labelFontHeight, uint8_t t
 // full and before InitButtons: as AddTextButton.
 int16_t AddRegionButton(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ButtonAction action);
 
+// One row of a screen's button table: a text button by its label and top-left corner, or,
+// with an empty label, a region by its whole rectangle.
+struct ButtonLayout {
+    std::string_view label;   // "" for a region
+    int16_t x1, y1, x2, y2;   // x2, y2 only for a region; text buttons size themselves
+    ButtonAction action;      // nullptr: the press is shown and nothing else happens
+};
+
+// Adds the row's button (text in the 8-pixel font and textColour) and returns its index.
+int16_t AddLayoutButton(const ButtonLayout& row, uint8_t textColour);
+
 // Draws the button raised or pressed (nothing when hidden or before InitButtons): grey
 // fill, the label (one pixel right and down while pressed), two nested bevels, the four
 // corner pixels in cornerColour. The caller hides the mouse cursor around it.

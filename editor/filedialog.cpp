@@ -192,13 +192,8 @@ void PickFromList() {
     MouseShow();
 }
 
-// The dialog's buttons, added in this order after the frame is drawn.
-struct DialogButton {
-    std::string_view label;   // "" for the list region
-    int16_t x1, y1, x2, y2;   // top-left of a text button; the whole rectangle of the region
-    ButtonAction action;      // nullptr: the press is shown and nothing else happens
-};
-constexpr DialogButton DialogButtons[] = {
+// The dialog's buttons, added in this order after the frame is drawn; the last is the list.
+constexpr ButtonLayout DialogButtons[] = {
     {"\x18", 175, 53, 0, 0, ScrollUp},
     {"\x19", 175, 163, 0, 0, ScrollDown},
     {"OK    ", 194, 39, 0, 0, ChooseOk},
@@ -248,11 +243,7 @@ std::string FileDialog(std::string_view title, std::string_view pattern) {
     DrawDialogFrame(title);
     DrawList();
     int16_t indexes[DialogButtonCount];
-    for (int i = 0; i < DialogButtonCount; ++i) {
-        const DialogButton& b = DialogButtons[i];
-        indexes[i] = b.label.empty() ? AddRegionButton(b.x1, b.y1, b.x2, b.y2, b.action)
-                                     : AddTextButton(b.label, 8, Black, b.x1, b.y1, b.action);
-    }
+    for (int i = 0; i < DialogButtonCount; ++i) indexes[i] = AddLayoutButton(DialogButtons[i], Black);
     MouseShow();
     PollButtonsUntil(dialogDone);
 

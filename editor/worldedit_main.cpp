@@ -25,12 +25,7 @@ constexpr uint8_t Red = 4;
 
 // The editor's buttons, in the order they are created. An empty label is the region of
 // the map window.
-struct EditorButton {
-    const char* label;
-    int16_t x1, y1, x2, y2;   // x2, y2 only for the region; text buttons size themselves
-    ButtonAction action;
-};
-constexpr EditorButton EditorButtons[] = {
+constexpr ButtonLayout EditorButtons[] = {
     {"Load ", 266, 2, 0, 0, LoadWorld},
     {"Save ", 266, 16, 0, 0, SaveWorld},
     {"Quit ", 266, 30, 0, 0, QuitAction},
@@ -79,9 +74,7 @@ void ProgramMain() {
     FillBox(0, 0, 319, 191, Blue);
     RedrawWorldView();
     for (int k = 0; k < int(std::size(EditorButtons)); ++k) {
-        const EditorButton& b = EditorButtons[k];
-        const int16_t index = b.label[0] == 0 ? AddRegionButton(b.x1, b.y1, b.x2, b.y2, b.action)
-                                              : AddTextButton(b.label, 8, Red, b.x1, b.y1, b.action);
+        const int16_t index = AddLayoutButton(EditorButtons[k], Red);
         if (k == TilesButtonRow) tilesButton = index;
     }
 
