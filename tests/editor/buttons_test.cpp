@@ -13,6 +13,7 @@
 #include "gfx/text.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/editor/mouse_reports.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -42,21 +43,6 @@ protected:
     void TearDown() override {
         MouseRemoveHandler();
         SetTextMode();
-    }
-    // The driver reports the pointer at screen pixel (x, y) now.
-    static void Move(int x, int y, uint16_t buttons) {
-        InjectMouseEvent(uint16_t(2 * x), uint16_t(y), buttons);
-        ServiceInterrupts();
-    }
-    // A report that falls due this many ticks from now.
-    static void MoveLater(int ticks, int x, int y, uint16_t buttons) {
-        MachineEvent e{};
-        e.due = MachineClock() + uint64_t(ticks) * ClocksPerTick;
-        e.kind = EventKind::Mouse;
-        e.x = uint16_t(2 * x);
-        e.y = uint16_t(y);
-        e.buttons = buttons;
-        QueueEvent(e);
     }
     // A capture of the screen this many ticks from now; its pixels are read with Picture.
     std::string CaptureLater(int ticks) {

@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "tests/editor/mouse_reports.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -57,19 +58,6 @@ protected:
     void TearDown() override {
         MouseRemoveHandler();
         SetTextMode();
-    }
-    static void Move(int x, int y, uint16_t buttons) {
-        InjectMouseEvent(uint16_t(2 * x), uint16_t(y), buttons);
-        ServiceInterrupts();
-    }
-    static void MoveLater(int ticks, int x, int y, uint16_t buttons) {
-        MachineEvent e{};
-        e.due = MachineClock() + uint64_t(ticks) * ClocksPerTick;
-        e.kind = EventKind::Mouse;
-        e.x = uint16_t(2 * x);
-        e.y = uint16_t(y);
-        e.buttons = buttons;
-        QueueEvent(e);
     }
     static uint8_t Pixel(int x, int y) { return VideoMemory()[y * 320 + x]; }
 };

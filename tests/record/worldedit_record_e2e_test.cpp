@@ -11,37 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/editor/editor_script.h"
 #include "tests/support/run_program.h"
 #include "tests/support/virtual_display.h"
 
 namespace {
-struct Point {
-    int x, y;
-};
-constexpr Point LoadButton = {280, 8};
-constexpr Point SaveButton = {280, 22};
-constexpr Point QuitButton = {280, 36};
-constexpr Point TilesButton = {283, 50};
-constexpr Point DialogOk = {210, 45};
-constexpr int DialogRowY0 = 58;   // the dialog's first list row
-
-// Timed mouse events as a user gives them.
-struct Script {
-    std::string text;
-    int tick = 10;
-    void Event(const std::string& event) { text += std::to_string(tick) + " " + event + "\n"; }
-    void Mouse(int x, int y, int buttons) {
-        Event("mouse " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons));
-    }
-    void Wait(int ticks) { tick += ticks; }
-    void Click(Point p, int buttons = 1, int after = 30) {
-        Mouse(p.x, p.y, buttons);
-        Wait(10);
-        Mouse(p.x, p.y, 0);
-        Wait(after);
-    }
-};
-
 // A blank 20 x 15 world T.LEV with its palette and a sheet of 30 tiles.
 void WriteWorld(const std::string& dir) {
     std::string level = "T.PAL\r\nT.TIL\r\nT.DAT\r\n19 14\r\n";
