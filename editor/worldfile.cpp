@@ -198,12 +198,12 @@ std::string LevelTextOfWorld() {
     return LevelTextOf(level);
 }
 
-// The palette or the tile sheet under the level's name for it; "" or the message.
-std::string SaveCompanion(const char* what, const std::string& name, const void* data, size_t size) {
+// Why the palette or the tile sheet was not written under the level's name for it, given
+// the reason its write failed (or "" when it was written); "" when it was written.
+std::string CompanionProblem(const char* what, const std::string& name, const std::string& reason) {
     if (!PlainFileName(name))
         return std::string("The ") + what + " " + Shown(name) +
                " is not a plain file name in the world's directory, so it was not written.";
-    const std::string reason = WriteWhole(name, data, size);
     if (!reason.empty())
         return std::string("The ") + what + " " + Shown(name) + " could not be written (" + reason +
                "); its old file is unchanged.";
@@ -219,11 +219,18 @@ std::string SaveWorldTo(const std::string& levelName) {
     if (!reason.empty())
         return "The world " + Shown(levelName) + " could not be saved (" + reason + "). No file was changed.";
 
+    // The palette and the tile sheet are written only under plain names.
+    std::string paletteReason, sheetReason;
+    if (PlainFileName(paletteFileName) && !SavePalette(paletteFileName.c_str(), paletteBuffer, 256))
+        paletteReason = DosReason();
+    if (PlainFileName(tileFileName)) {
+        const std::span<const uint8_t> records = TileRecordsOf(tileSheetBuffer, tileCount);
+        sheetReason = WriteWhole(tileFileName, records.data(), records.size());
+    }
     std::string message;
     const std::string problems[] = {
-        SaveCompanion("palette", paletteFileName, paletteBuffer, PaletteBytes),
-        SaveCompanion("tile sheet", tileFileName, TileRecordsOf(tileSheetBuffer, tileCount).data(),
-                      size_t(tileCount) * TileBytes),
+        CompanionProblem("palette", paletteFileName, paletteReason),
+        CompanionProblem("tile sheet", tileFileName, sheetReason),
     };
     for (const std::string& problem : problems) {
         if (problem.empty()) continue;
