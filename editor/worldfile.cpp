@@ -53,7 +53,11 @@ std::string DosReason() {
 // A file name as a message shows it: quoted, cut when very long.
 std::string Shown(std::string_view name) {
     if (name.size() > ShownNameChars) return "\"" + std::string(name.substr(0, ShownNameChars - 3)) + "...\"";
-    return "\"" + std::string(name) + "\"";
+    // Built piece by piece: GCC 12 warns falsely about "\"" + text + "\"" (-Wrestrict).
+    std::string shown = "\"";
+    shown += name;
+    shown += '"';
+    return shown;
 }
 
 }  // namespace
