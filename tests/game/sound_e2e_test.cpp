@@ -106,10 +106,14 @@ long FrameSeeing(const std::vector<long>& ends, long tick) {
 }
 
 ProgramRun RunGame(const GameDir& dir, const std::string& script, const std::string& wav,
-                   const std::string& record = "") {
+                   const std::string& record = "", const std::string& padMapping = "") {
     WriteFile(dir.File("script.txt"), script);
     std::map<std::string, std::string> env = {{"VW_SCRIPT", dir.File("script.txt")}, {"VW_AUDIO", dir.File(wav)}};
     if (!record.empty()) env["VW_RECORD"] = dir.File(record);
+    if (!padMapping.empty()) {
+        WriteFile(dir.File("pad.ini"), padMapping);
+        env["VW_PAD_MAPPING"] = dir.File("pad.ini");
+    }
     return RunProgram(VEKTRO_PATH, {}, dir.path, env);
 }
 
@@ -163,17 +167,20 @@ TEST(GameSound, MutedRunsAreSilent) {
         const char* name;
         const char* section;
         const char* script;
+        const char* padMapping = "";
     };
     const Case cases[] = {
         {"Sound=Off", "[Sound]\r\nSound=Off\r\n", ShotScript},
         {"Volume=0", "[Sound]\r\nVolume=0\r\n", ShotScript},
         {"mute key M", "", "20 down 50\n24 up 50\n200 down 57\n204 up 57\n400 down 16\n"},
         {"mute key set to F1", "[Sound]\r\nKeyMute=59\r\n", "20 down 59\n24 up 59\n200 down 57\n204 up 57\n400 down 16\n"},
+        {"mute key from a pad", "", "0 pad 1 plug\n20 pad 1 down Misc\n24 pad 1 up Misc\n200 down 57\n204 up 57\n400 down 16\n",
+         "Misc=50\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameDir dir(c.section);
-        const ProgramRun run = RunGame(dir, c.script, "a.wav");
+        const ProgramRun run = RunGame(dir, c.script, "a.wav", "", c.padMapping);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         const Mix mix = ReadMix(dir.File("a.wav"));
         EXPECT_GT(mix.Frames(), 400 * FramesPerTick);
