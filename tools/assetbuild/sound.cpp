@@ -177,7 +177,11 @@ void Render(const Layer& l, std::vector<double>& mix, uint32_t seed) {
             continue;
         }
         switch (l.wave) {
-        case Wave::Square: v = phase < l.duty ? 1 : -1; break;
+        case Wave::Square:
+            // Without its mean, so a narrow pulse does not push the speaker off centre;
+            // the longer side then reaches full scale.
+            v = ((phase < l.duty ? 1.0 : -1.0) - (2 * l.duty - 1)) / (2 * std::max(l.duty, 1 - l.duty));
+            break;
         case Wave::Saw: v = 2 * phase - 1; break;
         case Wave::Triangle: v = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase; break;
         case Wave::Sine: v = std::sin(2 * std::numbers::pi * phase); break;
