@@ -269,8 +269,9 @@ TEST(GameSoundWindow, TheDiskDriverWritesTheShotAndWithoutADeviceTheGamePlaysOn)
     struct Case {
         const char* driver;
         bool written;
+        size_t messages;   // "No sound: " lines on standard error
     };
-    const Case cases[] = {{"disk", true}, {"dummy", false}, {"no-such-driver", false}};
+    const Case cases[] = {{"disk", true, 0}, {"dummy", false, 0}, {"no-such-driver", false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver);
         GameDir dir;
@@ -282,6 +283,10 @@ TEST(GameSoundWindow, TheDiskDriverWritesTheShotAndWithoutADeviceTheGamePlaysOn)
                                            {"ASAN_OPTIONS", "detect_leaks=0"}});
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_NE(run.output.find("Average Frames Per Second"), std::string::npos) << run.output;
+        size_t messages = 0;
+        for (size_t at = run.errors.find("No sound: "); at != std::string::npos; at = run.errors.find("No sound: ", at + 1))
+            ++messages;
+        EXPECT_EQ(messages, c.messages) << run.errors;
         if (!c.written) {
             EXPECT_FALSE(FileExists(dir.File("disk.raw")));
             continue;
