@@ -13,6 +13,8 @@ struct Voice {
     int32_t gainRight;
     bool loop;               // starts again at the end instead of stopping
     uint32_t serial;         // start number, so a stop never hits a later sound
+    uint32_t fadeIn;         // frames of a loop's fade-in still to come
+    uint32_t fadeOut;        // frames of a stopped loop's fade-out left, 0 when not stopped
 };
 
 Voice voices[MixVoices];   // the fixed set of voices
@@ -59,13 +61,16 @@ int MixerStart(const WavSound* sound, int32_t gainLeft, int32_t gainRight, bool 
     assert(gainLeft >= 0 && gainLeft <= GainOne && gainRight >= 0 && gainRight <= GainOne &&
            "mixer gains are 0..GainOne");
     const int i = ChooseVoice();
-    voices[i] = Voice{sound, 0, gainLeft, gainRight, loop, ++startCount};
+    voices[i] = Voice{sound, 0, gainLeft, gainRight, loop, ++startCount, loop ? LoopFadeFrames : 0, 0};
     return i;
 }
 
 void MixerStop(int voice, uint32_t serial) {
     if (voice < 0 || voice >= MixVoices) return;
-    if (voices[voice].serial == serial) voices[voice].sound = nullptr;
+    Voice& v = voices[voice];
+    if (v.serial != serial || v.sound == nullptr) return;
+    if (!v.loop) v.sound = nullptr;
+    else if (v.fadeOut == 0) v.fadeOut = LoopFadeFrames;
 }
 
 uint32_t MixerSerial(int voice) {
@@ -111,6 +116,17 @@ void MixerMix(int16_t* out, uint32_t frames) {
             const uint32_t length = v.sound->frames;
             const int32_t gl = v.gainLeft, gr = v.gainRight;
             uint32_t i = 0;
+            // A loop fading in or out, frame by frame.
+            while (i < n && v.sound != nullptr && (v.fadeIn > 0 || v.fadeOut > 0)) {
+                const int32_t step = v.fadeOut > 0 ? int32_t(v.fadeOut) : int32_t(LoopFadeFrames - v.fadeIn + 1);
+                const int16_t* p = s + size_t(v.position) * 2;
+                sum[i * 2] += ((int32_t(p[0]) * gl) >> 15) * step / int32_t(LoopFadeFrames);
+                sum[i * 2 + 1] += ((int32_t(p[1]) * gr) >> 15) * step / int32_t(LoopFadeFrames);
+                ++i;
+                if (++v.position >= length) v.position = 0;
+                if (v.fadeIn > 0) --v.fadeIn;
+                if (v.fadeOut > 0 && --v.fadeOut == 0) v.sound = nullptr;
+            }
             while (i < n && v.sound != nullptr) {
                 uint32_t run = length - v.position;
                 if (run > n - i) run = n - i;

@@ -2,7 +2,8 @@
 // mixed into 16-bit stereo at 48,000 frames per second (200 frames per 1/240 s tick).
 // Only the platform and its tests include this; the programs use platform/sound.h.
 //
-// A voice plays one sound once, or over and over (a loop), with a gain for each side.
+// A voice plays one sound once, or over and over (a loop, faded in and out over 5 ms),
+// with a gain for each side.
 // When every voice is busy a new sound takes the voice of the quietest sound that is not
 // a loop, the oldest of equally quiet ones. The master volume scales the sum, which is
 // then clipped softly: below the knee it passes unchanged, above it bends toward full
@@ -18,6 +19,7 @@ constexpr uint32_t FramesPerTick = 200;       // 48,000 / 240
 constexpr int MixVoices = 16;
 constexpr int32_t SoftClipKnee = 24576;       // sums up to this pass unchanged
 constexpr int32_t GainOne = 32768;            // a gain of 1.0
+constexpr uint32_t LoopFadeFrames = 240;      // 5 ms: a loop fades in at its start and out at its stop
 
 // Clears every voice; the master volume goes back to 100 and unmuted.
 void MixerReset();
@@ -27,7 +29,8 @@ void MixerReset();
 int MixerStart(const WavSound* sound, int32_t gainLeft, int32_t gainRight, bool loop);
 
 // Stops the voice (a loop, say) if it still plays what it was started with: serial is
-// MixerSerial of the voice at its start.
+// MixerSerial of the voice at its start. A loop fades out over LoopFadeFrames first, as it
+// faded in at its start, so that neither clicks.
 void MixerStop(int voice, uint32_t serial);
 uint32_t MixerSerial(int voice);
 

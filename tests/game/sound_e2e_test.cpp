@@ -222,11 +222,18 @@ TEST(GameSound, TheThrustLoopPlaysWhileTheThrustKeyIsHeld) {
     const long on = FrameSeeing(ends, 100) * FramesPerTick;
     const long off = FrameSeeing(ends, 300) * FramesPerTick;
     ASSERT_GT(off - on, 4800);
+    // 5 ms of fade-in from the frame of the step that pressed it, 5 ms of fade-out from
+    // the frame of the step that let go, so neither clicks.
+    constexpr long Fade = 240;
     EXPECT_EQ(FirstSound(mix), on);
-    EXPECT_EQ(FirstSilence(mix, on), off);
-    EXPECT_EQ(FirstSound(mix, off), -1);
-    const int16_t expected = int16_t((int32_t(ThrustLevel) * (160 * 32768 / 255) >> 15) * 80 / 100);
-    for (long i = on; i < off; ++i) ASSERT_EQ(mix.left[size_t(i)], expected) << i;
+    EXPECT_EQ(FirstSilence(mix, on), off + Fade);
+    EXPECT_EQ(FirstSound(mix, off + Fade), -1);
+    const int32_t level = int32_t(ThrustLevel) * (160 * 32768 / 255) >> 15;
+    for (long k = 0; k < Fade; ++k) {
+        ASSERT_EQ(mix.left[size_t(on + k)], int16_t(level * (k + 1) / Fade * 80 / 100)) << k;
+        ASSERT_EQ(mix.right[size_t(off + k)], int16_t(level * (Fade - k) / Fade * 80 / 100)) << k;
+    }
+    for (long i = on + Fade; i < off; ++i) ASSERT_EQ(mix.left[size_t(i)], int16_t(level * 80 / 100)) << i;
 }
 
 TEST(GameSound, AFileTheDeviceRefusesIsNamedAndTheGamePlaysOn) {

@@ -68,17 +68,30 @@ TEST(Mixer, GainsMasterAndMuteScaleTheSum) {
     EXPECT_EQ(MixerBusyVoices(), 0);
 }
 
-TEST(Mixer, LoopsComeRoundUntilStoppedAndAStaleStopHitsNothing) {
+TEST(Mixer, LoopsFadeInComeRoundFadeOutWhenStoppedAndAStaleStopHitsNothing) {
     MixerReset();
     WavSound loop;
     loop.frames = 3;
-    loop.samples = {1, 1, 2, 2, 3, 3};
+    loop.samples = {2400, 2400, 4800, 4800, 7200, 7200};
     const int voice = MixerStart(&loop, GainOne, GainOne, true);
     const uint32_t serial = MixerSerial(voice);
-    std::vector<int16_t> out = Mixed(7);
-    const std::vector<int16_t> expected = {1, 1, 2, 2, 3, 3, 1, 1, 2, 2, 3, 3, 1, 1};
+    // Fading in: frame k at (k + 1) / 240 of its level.
+    std::vector<int16_t> out = Mixed(LoopFadeFrames);
+    EXPECT_EQ(out[0], 10);
+    EXPECT_EQ(out[2], 40);
+    EXPECT_EQ(out[2 * 119 + 1], 2400 * 120 / 240 * (1 + 119 % 3));
+    EXPECT_EQ(out[2 * 239], 7200);
+    // Then round and round: 240 frames is a whole number of turns.
+    out = Mixed(7);
+    const std::vector<int16_t> expected = {2400, 2400, 4800, 4800, 7200, 7200, 2400, 2400, 4800, 4800, 7200, 7200,
+                                           2400, 2400};
     EXPECT_EQ(out, expected);
+    // Stopped: 240 frames fading out, from the full level down, then free.
     MixerStop(voice, serial);
+    out = Mixed(LoopFadeFrames + 1);
+    EXPECT_EQ(out[0], 4800);
+    EXPECT_EQ(out[2 * 239], 2400 / 240);   // frame 240 of the loop since the stop: its first
+    EXPECT_EQ(out[2 * 240], 0);
     EXPECT_EQ(MixerBusyVoices(), 0);
     // A later sound on the same voice is not stopped by the old loop's stop.
     const WavSound once = Constant(5, 100);
