@@ -62,7 +62,7 @@ constexpr bool InEffectOrder() {
 static_assert(InEffectOrder(), "EffectFiles is indexed by effect");
 static_assert(EffectPickUpEngineBoost - EffectPickUpJump + 1 == PowerUpKinds, "one pick-up effect per kind");
 
-constexpr uint32_t LargestSoundFile = 16u << 20;   // more than 30 s of 192 kHz stereo
+constexpr uint32_t LargestSoundFile = 24u << 20;   // 30 s of 192 kHz 16-bit stereo and more: a file cut here is refused as too long
 constexpr int32_t HalfVolumeBeyond = 128;           // pixels beyond the edge: half as loud
 constexpr int32_t SilentBeyond = 2048;              // pixels beyond the edge: not heard
 constexpr uint8_t DefaultMuteKey = 50;              // M
