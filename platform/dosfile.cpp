@@ -180,6 +180,14 @@ std::string DosHostPath(const char* name) {
     return path;
 }
 
+bool DosSameFile(const char* a, const char* b) {
+    const std::string pathA = DosHostPath(a), pathB = DosHostPath(b);
+    if (pathA == pathB) return true;
+    struct stat stA {}, stB {};
+    if (stat(pathA.c_str(), &stA) != 0 || stat(pathB.c_str(), &stB) != 0) return false;
+    return stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+}
+
 //-----------------------------------------------------------------------------
 // [Open and create]
 //-----------------------------------------------------------------------------

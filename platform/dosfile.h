@@ -46,6 +46,10 @@ void DosClearError();
 // case, or the name as it would be created.
 std::string DosHostPath(const char* name);
 
+// Whether two names are one file: they resolve to the same host path, or to the same
+// existing file (a link, or a link's target).
+bool DosSameFile(const char* a, const char* b);
+
 // Directory search (find first / find next): regular files of the current directory
 // whose names fit 8.3 and match the pattern ("*.LEV", "?" and "*" as DOS has them)
 // without regard to case. Names are returned as they are stored, sorted by character codes.
