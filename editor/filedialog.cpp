@@ -2,8 +2,9 @@
 //
 // The dialog saves the 185 x 160 screen area it covers, disables and hides the buttons
 // beneath it, runs its own button loop until OK or Cancel (or a close request), and puts
-// everything back. The list and the choice survive between openings; the list is read
-// from the directory every time.
+// everything back. When more names match than the 200 it lists, its title says so. The
+// list and the choice survive between openings; the list is read from the directory every
+// time.
 //
 // Sections: [Screen blocks] [State] [Drawing] [Actions] [The dialog]
 #include "editor/filedialog.h"
@@ -88,6 +89,7 @@ int16_t lastFile;           // index of the last valid entry of fileNames; -1 wh
 int16_t selectedFile;       // the chosen entry; kept between openings
 int16_t topFile;            // entry shown on the first list row; -1 after Cancel
 bool dialogDone;            // ends the dialog's button loop
+size_t matchingFiles;       // names the last search found, also those beyond the first 200
 
 // The covered area and where it goes back.
 constexpr int16_t BlockX = 68, BlockY = 21;
@@ -206,9 +208,11 @@ constexpr ButtonLayout DialogButtons[] = {
 constexpr int DialogButtonCount = sizeof DialogButtons / sizeof DialogButtons[0];
 static_assert(DialogButtonCount == 8, "the dialog has seven text buttons and the list region");
 
-// The directory's matching names, the first 200 in search order, sorted by character codes.
+// The directory's matching names, the first 200 in search order (which is name order),
+// sorted by character codes.
 void ReadDirectory(std::string_view pattern) {
     const std::vector<std::string> found = DosFindFiles(std::string(pattern).c_str());
+    matchingFiles = found.size();
     int count = 0;
     for (const std::string& name : found) {
         if (count == MaxFiles) break;
@@ -220,6 +224,19 @@ void ReadDirectory(std::string_view pattern) {
     for (int i = count; i < MaxFiles; ++i) fileNames[size_t(i)].clear();
     lastFile = int16_t(count - 1);
     std::sort(fileNames.begin(), fileNames.begin() + count);
+}
+
+// Characters of the 8-pixel font the title bar holds inside its bevel.
+constexpr size_t TitleChars = 22;
+
+// The title, and when more names match than the list holds, how many it shows of how
+// many: "Load World 200 of 317" (or "Load World 200/12345" where that would not fit).
+std::string TitleWithCount(std::string_view title) {
+    std::string shown(title);
+    if (matchingFiles <= size_t(MaxFiles)) return shown;
+    const std::string listed = std::to_string(lastFile + 1), all = std::to_string(matchingFiles);
+    const std::string words = shown + " " + listed + " of " + all;
+    return words.size() <= TitleChars ? words : shown + " " + listed + "/" + all;
 }
 }  // namespace
 
@@ -240,7 +257,7 @@ std::string FileDialog(std::string_view title, std::string_view pattern) {
     DisableAllButtons();
     HideAllButtons();
     MouseHide();
-    DrawDialogFrame(title);
+    DrawDialogFrame(TitleWithCount(title));
     DrawList();
     int16_t indexes[DialogButtonCount];
     for (int i = 0; i < DialogButtonCount; ++i) indexes[i] = AddLayoutButton(DialogButtons[i], Black);

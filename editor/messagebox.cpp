@@ -1,6 +1,9 @@
 // editor/messagebox.cpp -- the modal message box, made of the button toolkit like the
-// file dialog: the covered screen is kept in a screen block and put back on OK.
+// file dialog: the covered screen is kept in a screen block and put back when a button
+// is clicked.
 #include "editor/messagebox.h"
+
+#include <cassert>
 
 #include "editor/buttons.h"
 #include "editor/filedialog.h"
@@ -21,11 +24,24 @@ int16_t BoxTop(size_t lines) {
     return int16_t(MessageOkY - Margin - (LineSpacing * int(lines) - 2) - Margin);
 }
 
-bool messageDone;   // OK was clicked: ends the box's modal loop
+bool messageDone;   // a button was clicked: ends the box's modal loop
+int messageChoice;  // the index of the button clicked
 
-void OkAction() {
+// The buttons' actions: button k sets the choice k. The box has room for this many.
+constexpr int MaxMessageButtons = 4;
+template <int K>
+void ChooseAction() {
+    messageChoice = K;
     messageDone = true;
 }
+constexpr ButtonAction ChoiceActions[MaxMessageButtons] = {ChooseAction<0>, ChooseAction<1>, ChooseAction<2>,
+                                                           ChooseAction<3>};
+
+// Width of a text button in the 8-pixel font: 8 per character of the whole label and 6.
+constexpr int16_t ButtonWidth(std::string_view label) {
+    return int16_t(8 * int(label.size()) + 6);
+}
+static_assert(160 - ButtonWidth("  OK  ") / 2 == MessageOkX, "a lone OK button sits where it always did");
 
 }  // namespace
 
@@ -76,6 +92,12 @@ std::vector<std::string> MessageBoxLines(std::string_view text) {
 }
 
 void MessageBox(std::string_view text) {
+    constexpr std::string_view Ok[] = {"  OK  "};
+    MessageBoxChoice(text, Ok);
+}
+
+int MessageBoxChoice(std::string_view text, std::span<const std::string_view> labels) {
+    assert(!labels.empty() && labels.size() <= size_t(MaxMessageButtons) && "a message box has one to four buttons");
     const std::vector<std::string> lines = MessageBoxLines(text);
     const int16_t top = BoxTop(lines.size());
     const uint16_t width = uint16_t(MessageBoxX2 - MessageBoxX1 + 1);
@@ -96,11 +118,19 @@ void MessageBox(std::string_view text) {
     SelectFont(8);
     for (size_t k = 0; k < lines.size(); ++k)
         DrawText(TextX, int16_t(top + Margin + LineSpacing * int(k)), lines[k], Black);
-    const int16_t ok = AddTextButton("  OK  ", 8, Black, MessageOkX, MessageOkY, OkAction);
+    int16_t buttonsWidth = int16_t(MessageButtonGap * (int(labels.size()) - 1));
+    for (std::string_view label : labels) buttonsWidth = int16_t(buttonsWidth + ButtonWidth(label));
+    int16_t x = int16_t(160 - buttonsWidth / 2);   // one "  OK  " sits at MessageOkX
+    int16_t buttons[MaxMessageButtons];
+    for (size_t k = 0; k < labels.size(); ++k) {
+        buttons[k] = AddTextButton(labels[k], 8, Black, x, MessageOkY, ChoiceActions[k]);
+        x = int16_t(x + ButtonWidth(labels[k]) + MessageButtonGap);
+    }
+    messageChoice = -1;
     MouseShow();
     PollButtonsUntil(messageDone);
 
-    FreeButton(ok);
+    for (size_t k = 0; k < labels.size(); ++k) FreeButton(buttons[k]);
     MouseHide();
     EnableAllButtons();
     PutScreenBlock(covered, MessageBoxX1, top);
@@ -108,4 +138,5 @@ void MessageBox(std::string_view text) {
     ShowAllButtons();
     MouseShow();
     SetButtonCornerColour(callerCorner);
+    return messageDone ? messageChoice : -1;
 }

@@ -28,6 +28,8 @@ uint8_t Brush[WindowColumns * WindowRows];
 int16_t brushWidth, brushHeight;
 int16_t tilesButton;
 bool quitRequested;
+bool worldChanged;
+std::string worldFileName;
 uint32_t worldViewRedraws;
 
 namespace {
@@ -74,9 +76,10 @@ void DrawHint() {
     for (const HintText& h : Hint) DrawText(h.x, h.y, h.text, h.colour);
 }
 
-// "viewX, viewY " in white with a light grey shadow on a blue box; the trailing blank
-// clears what a longer text left behind.
+// "viewX, viewY " in white with a light grey shadow on a blue box. The box is cleared to
+// the right edge of the screen first, so no digit of a longer text is left behind.
 void DrawViewCoordinates() {
+    FillBox(CoordinatesX, CoordinatesY, 319, int16_t(CoordinatesY + 8), Blue);   // both layers' character cells
     SelectFont(8);
     const std::string text = std::to_string(viewX) + ", " + std::to_string(viewY) + " ";
     SetTextBackground(Blue);
@@ -241,7 +244,10 @@ void StampBrush(int32_t column, int32_t row) {
             const int32_t c = column + i;
             const int32_t r = row + j;
             if (c < 0 || r < 0 || c >= GridSide || r >= GridSide) continue;   // outside the grid
-            WorldGrid[r * GridSide + c] = Brush[j * WindowColumns + i];
+            uint8_t& cell = WorldGrid[r * GridSide + c];
+            const uint8_t value = Brush[j * WindowColumns + i];
+            if (cell != value && c <= maxCol && r <= maxRow) worldChanged = true;   // a cell that is saved
+            cell = value;
         }
     }
 }

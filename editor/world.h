@@ -36,6 +36,11 @@ extern int16_t brushWidth, brushHeight;          // 1..16 and 1..12; 0 before a 
 extern int16_t tilesButton;                      // index of the "Tiles" button
 extern bool quitRequested;                       // ends the main loop
 
+// Unsaved work: set where a cell of the level (0..maxCol, 0..maxRow) takes a new value,
+// cleared when a world is loaded or the level is saved. Quit asks before it is lost.
+extern bool worldChanged;
+extern std::string worldFileName;                // the level last loaded or saved ("" before)
+
 extern uint32_t worldViewRedraws;                // RedrawWorldView calls so far (for tests)
 
 //-----------------------------------------------------------------------------
@@ -66,7 +71,8 @@ void ToggleTilePicker();
 void MapWindowAction();
 
 // Copies the brush into the level with its top-left cell at level cell (column, row).
-// Cells that would land beyond column or row 240 are dropped.
+// Cells that would land beyond column or row 240 are dropped. A level cell that takes a
+// value it did not hold sets worldChanged.
 void StampBrush(int32_t column, int32_t row);
 
 // Fills the brush from window cells (sc, sr) to (cc, cr) inclusive: picker places in
