@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -257,13 +256,10 @@ RecordHeader ReadRecordHeader(std::string_view text) {
 //-----------------------------------------------------------------------------
 // [Replay]
 //-----------------------------------------------------------------------------
-void ReplayStart(const std::string& scriptPath, uint32_t& startHundredths) {
+void ReplayStart(const std::string& scriptPath, std::string_view scriptText, uint32_t& startHundredths) {
     replayPath = scriptPath;
     framesShown = 0;
-    std::ifstream file(scriptPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    const RecordHeader header = ReadRecordHeader(text.str());
+    const RecordHeader header = ReadRecordHeader(scriptText);
     if (header.timeGiven && !Settings().timeSet) startHundredths = header.startHundredths;
     if (!header.program.empty() && header.program != ProgramLine())
         PlatformMessage("VW_SCRIPT " + scriptPath + ": recorded as \"" + header.program + "\", replayed as \"" +
