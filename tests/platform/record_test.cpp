@@ -2,6 +2,9 @@
 // record's header, frame lines in scripts and in delivery, and the probe program recorded
 // and replayed (keys, pointer, time of day, frames, a replay that no longer matches).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -188,6 +191,55 @@ TEST(RecordProbe, KeysPointerAndCloseReplayAlike) {
     EXPECT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_EQ(replay.out, original.out);
     EXPECT_EQ(replay.err, "");
+}
+
+// A record goes to a new name or over a regular file; anything else of that name is
+// refused before the run starts and left as it is.
+TEST(RecordProbe, TheTargetIsCheckedBeforeTheRun) {
+    struct Case {
+        const char* what;
+        int exitCode;
+        std::string err;   // after "VW_RECORD <path>: "
+    };
+    const Case cases[] = {
+        {"missing", 0, ""},
+        {"regular", 0, ""},
+        {"directory", 2, "is a directory, not a regular file: a record goes to a new name or over a regular file\n"},
+        {"fifo", 2, "is a pipe, not a regular file: a record goes to a new name or over a regular file\n"},
+        {"device", 2, "is a character device, not a regular file: a record goes to a new name or over a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        WriteFile(dir.File("script.txt"), "10 down 30\n20 close\n");
+        const std::string target = dir.File("run.rec");
+        const std::string what = c.what;
+        if (what == "regular") WriteFile(target, "an old record\n");
+        if (what == "directory") {
+            ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+        }
+        if (what == "fifo") {
+            ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+        }
+        if (what == "device" && mknod(target.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) continue;   // needs root
+        const ProbeResult r = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=script.txt", "VW_RECORD=run.rec"},
+                                        "", "", dir.path});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        struct stat st {};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_NE(ReadFile(target).find("\n10 bytes 1e\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.err, "VW_RECORD run.rec: " + c.err);
+            EXPECT_EQ(r.out, "") << "the run never started";
+            EXPECT_EQ(what == "directory", S_ISDIR(st.st_mode));
+            EXPECT_EQ(what == "fifo", S_ISFIFO(st.st_mode));
+            EXPECT_EQ(what == "device", S_ISCHR(st.st_mode));
+        }
+        EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"run.rec", "script.txt"})) << "nothing left beside it";
+    }
 }
 
 TEST(RecordProbe, TimeOfDayFromTheRecordUnlessSet) {
