@@ -5,7 +5,8 @@
 // are refused rather than cut to 16 bits.
 //
 // A blank level is the three name lines, the line "W H", then H + 1 cell lines of W + 1
-// times " 255", every line ending in CR LF. W and H are written as typed, with no range test.
+// times " 255", every line ending in CR LF. W and H are written as typed, once they are
+// within the sizes below.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +24,17 @@ AnswerKind ConvertAnswer(std::string_view token, int16_t& value);
 // Level numbers the generator accepts.
 constexpr int16_t LowestLevel = 0;
 constexpr int16_t HighestLevel = 99;
+
+// Sizes the generator writes: those of a map the game loads (at least one cell, at most
+// 1023 rows, a 16-bit column count and at most 65535 cells). Every map the editor opens
+// (241 x 241 cells at most) is among them.
+constexpr int16_t HighestWidth = 32766;    // W: 32767 columns
+constexpr int16_t HighestHeight = 1022;    // H: 1023 rows
+constexpr int32_t MostCells = 65535;       // (W + 1) * (H + 1)
+
+// The exit code of a level number or size that is refused (no file is written). It is
+// neither a DOS error number nor a run-time error number of the generator.
+constexpr int RefusedAnswerExitCode = 97;
 
 // "Vektro" + the level number in two characters + ".LEV": Vektro07.LEV for level 7.
 std::string LevelFileName(int16_t level);

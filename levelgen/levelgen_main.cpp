@@ -2,6 +2,10 @@
 // a height on the text console and writes a level file of that size in which every cell
 // is empty (255).
 //
+// A level number outside 0..99, a width outside 0..32766, a height outside 0..1022 or a
+// map of more than 65535 cells (sizes the game cannot load) is refused with a message
+// naming the limit, no file is written, and the program ends with exit code 97.
+//
 // Every screen write and every file operation is tested at once. The first failure ends
 // the program with a run-time error whose number is also the exit code: 106 for an answer
 // that is not a whole number, 100 when the input ends before an answer, the DOS error
@@ -136,6 +140,13 @@ void WriteLine(std::string_view text = {}) {
     CheckConsole();
 }
 
+// An answer the generator does not take: its message, and the end with
+// RefusedAnswerExitCode.
+[[noreturn]] void Refuse(const std::string& message) {
+    WriteLine(message);
+    Halt(RefusedAnswerExitCode);
+}
+
 bool IsBlank(char c) {
     return uint8_t(c) <= 32;   // blanks, tabs and the other control characters
 }
@@ -242,14 +253,26 @@ void ProgramMain() {
     CheckConsole();
     WriteLine();        // the second row stays empty
 
+    // An answer outside what the game loads is refused at once: nothing is written, and
+    // the exit code says it failed.
     const int16_t level = Ask(LevelPrompt);
     if (level < LowestLevel || level > HighestLevel) {
-        WriteLine(LevelRangeMessage);
-        return;
+        Refuse(LevelRangeMessage);
     }
     levelFileName = LevelFileName(level);
 
     const int16_t width = Ask(WidthPrompt);
+    if (width < 0 || width > HighestWidth) {
+        Refuse("The width must be between 0 and " + std::to_string(HighestWidth) + "!");
+    }
     const int16_t height = Ask(HeightPrompt);
+    if (height < 0 || height > HighestHeight) {
+        Refuse("The height must be between 0 and " + std::to_string(HighestHeight) + "!");
+    }
+    const int32_t cells = (int32_t(width) + 1) * (int32_t(height) + 1);
+    if (cells > MostCells) {
+        Refuse("A map may have at most " + std::to_string(MostCells) + " cells: (width + 1) x (height + 1) is " +
+               std::to_string(cells) + "!");
+    }
     WriteBlankLevel(width, height);
 }

@@ -341,41 +341,10 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
     return true;
 }
 
-namespace {
-// The whole script file; false and why when it cannot be read. A directory is no script;
-// a pipe is read to its end (a script made on the fly by a shell, say).
-bool ReadScriptFile(const std::string& path, std::string& text, std::string& why) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = "cannot read the file";
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
-        why = "is a directory, not a script file";
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            why = "cannot read the file";
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, size_t(n));
-    }
-    close(fd);
-    return true;
-}
-}  // namespace
-
-void LoadScriptFile(const std::string& path) {
-    std::string text, why;
-    if (!ReadScriptFile(path, text, why)) {
+void LoadScriptFile(const std::string& path, std::string& text) {
+    // A pipe is read to its end (a script made on the fly by a shell, say).
+    std::string why;
+    if (ReadSettingFile(path, ScriptFileCap, true, text, why) != SettingFileStatus::Read) {
         PlatformMessage("VW_SCRIPT " + path + ": " + why);
         Halt(2);
     }

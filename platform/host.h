@@ -55,6 +55,20 @@ const PlatformSettings& Settings();
 // Parses the environment into a settings record; false and a message on a bad value.
 bool ParseSettings(bool programDefaults, PlatformSettings& settings, std::string& error);
 
+// Files the settings name. Each is opened without blocking and read whole before the
+// program starts, up to its cap; anything but a regular file (a pipe too, where pipeAllowed)
+// is refused at once, so a FIFO never hangs the start and a device never fills memory.
+constexpr uint64_t ScriptFileCap = 64ull << 20;      // VW_SCRIPT: 64 MiB (hours of a record)
+constexpr uint64_t PadMappingFileCap = 64ull << 10;  // VW_PAD_MAPPING and gamepad.ini: 64 KiB
+enum class SettingFileStatus : uint8_t { Read, Missing, Refused };
+// Reads the file at path into text. Missing: it does not exist (why says so). Refused:
+// why says what it is instead, or what failed.
+SettingFileStatus ReadSettingFile(const std::string& path, uint64_t cap, bool pipeAllowed, std::string& text,
+                                  std::string& why);
+// What a record (VW_RECORD) may be written over: nothing, or a regular file. Anything
+// else (a directory, a FIFO, a device) is refused with why.
+bool RecordTargetAllowed(const std::string& path, std::string& why);
+
 // "HH:MM:SS.CC" (seconds and hundredths optional) as hundredths since midnight.
 bool ParseTimeOfDay(std::string_view text, uint32_t& hundredths);
 
@@ -208,9 +222,10 @@ struct ScriptProblem {
 // false with the first problem found.
 bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, ScriptProblem& problem);
 
-// Reads and queues the script file; on a problem writes "<file>:<line>: <message>" to
-// standard error and ends the program with exit code 2.
-void LoadScriptFile(const std::string& path);
+// Reads (ReadSettingFile: a regular file or a pipe, up to ScriptFileCap) and queues the
+// script file, and gives its text back; on a problem writes "VW_SCRIPT <file>[:<line>]:
+// <message>" to standard error and ends the program with exit code 2.
+void LoadScriptFile(const std::string& path, std::string& text);
 
 uint64_t HeadlessClock();
 void HeadlessAdvanceTo(uint64_t clock);   // moves the virtual clock, delivering on the way
@@ -268,7 +283,7 @@ std::string RecordHeaderText(uint32_t startHundredths);
 
 // Reads the script's header: its time of day unless VW_TIME is set (into hundredths),
 // and a warning when it was recorded with another program line or mouse.
-void ReplayStart(const std::string& scriptPath, uint32_t& startHundredths);
+void ReplayStart(const std::string& scriptPath, std::string_view scriptText, uint32_t& startHundredths);
 
 // The script holds frame lines: frames are paced by them.
 bool Replaying();
@@ -375,10 +390,10 @@ void MouseResetForTests();
 //-----------------------------------------------------------------------------
 // [Console]
 //-----------------------------------------------------------------------------
-// The console text of the program as the host should see it. column is the host
-// terminal's column, carried from call to call; on a terminal a printable character
-// that reaches column 80 ends the row.
-std::string TranslateConsoleText(std::string_view cp437, bool terminal, int& column);
+// The console text of the program as the host should see it. column is the host's
+// column, carried from call to call; a printable character that reaches column 80 ends
+// the row, on a terminal and in a pipe or file alike.
+std::string TranslateConsoleText(std::string_view cp437, int& column);
 
 // Writes straight out, with no safe point and no break check (reports at the end).
 void ConsoleWriteDirect(std::string_view cp437);

@@ -528,10 +528,11 @@ void MachineStart() {
     startHundredths = s.startHundredths;
     if (!s.timeSet && s.machine == MachineKind::Window) startHundredths = HostTimeOfDay();
     if (!s.scriptPath.empty()) {
-        LoadScriptFile(s.scriptPath);
+        std::string text;   // read once: a pipe gives its text only once
+        LoadScriptFile(s.scriptPath, text);
         uint64_t due = 0;
         SetReplaying(FirstFrameMarker(due));
-        ReplayStart(s.scriptPath, startHundredths);
+        ReplayStart(s.scriptPath, text, startHundredths);
     }
     PrepareVectors();
     PrepareBiosData();

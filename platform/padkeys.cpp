@@ -5,9 +5,6 @@
 #include "platform/padkeys.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/host.h"
 #include "platform/runtime.h"
@@ -170,11 +167,18 @@ bool ParsePadMapping(std::string_view text, PadMapping& mapping, int& line, std:
             message = "unknown button \"" + std::string(name) + "\" (the buttons are " + KnownControls() + ")";
             return false;
         }
+        // At most three decimal digits; the reading stops at the first character that
+        // cannot belong to a code 1..127.
         int code = 0;
         bool digits = !value.empty() && value.size() <= 3;
-        for (char c : value) {
-            if (c < '0' || c > '9') digits = false;
+        for (size_t i = 0; digits && i < value.size(); ++i) {
+            const char c = value[i];
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
             code = code * 10 + (c - '0');
+            if (code > 127) digits = false;
         }
         if (!digits || code < 1 || code > 127) {
             message = "the code of " + std::string(ControlNames[control]) +
@@ -208,19 +212,19 @@ void LoadPadMapping() {
     bool named = false;
     const std::string path = PadMappingPath(named);
     PadMapping mapping = DefaultPadMapping();
-    std::error_code error;
-    if (!path.empty() && (named || std::filesystem::exists(path, error))) {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        if (file) text << file.rdbuf();
-        if (!file || file.bad() || std::filesystem::is_directory(path, error)) {
-            PlatformMessage("Gamepad mapping " + path + ": cannot read the file");
+    // A file the setting names must be there; the default one may be missing.
+    const std::string source = (named ? "VW_PAD_MAPPING " : "Gamepad mapping ") + path;
+    if (!path.empty()) {
+        std::string text, why;
+        const SettingFileStatus status = ReadSettingFile(path, PadMappingFileCap, false, text, why);
+        if (status == SettingFileStatus::Refused || (status == SettingFileStatus::Missing && named)) {
+            PlatformMessage(source + ": " + why);
             Halt(2);
         }
         int line = 0;
         std::string message;
-        if (!ParsePadMapping(text.str(), mapping, line, message)) {
-            PlatformMessage("Gamepad mapping " + path + ":" + std::to_string(line) + ": " + message);
+        if (status == SettingFileStatus::Read && !ParsePadMapping(text, mapping, line, message)) {
+            PlatformMessage(source + ":" + std::to_string(line) + ": " + message);
             Halt(2);
         }
     }

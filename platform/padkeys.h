@@ -78,9 +78,11 @@ bool ParsePadMapping(std::string_view text, PadMapping& mapping, int& line, std:
 std::string PadMappingPath(bool& named);
 
 // Reads the mapping file in force and makes it the mapping; the default mapping when the
-// default file does not exist. A file that cannot be read (or a named one that is
-// missing) or is refused is reported on standard error with its name and line, and the
-// program ends with exit code 2.
+// default file does not exist. The file is read as ReadSettingFile reads (host.h): a
+// regular file of at most PadMappingFileCap bytes, opened without blocking. A file that
+// cannot be read (or a named one that is missing), is no regular file or is refused is
+// reported on standard error, after "VW_PAD_MAPPING <file>" (or "Gamepad mapping <file>"
+// for the default file) and the line, and the program ends with exit code 2.
 void LoadPadMapping();
 
 // Makes a mapping the one in force; keys held are released first.

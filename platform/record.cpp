@@ -16,8 +16,9 @@
 //
 // The file is written line by line as the run goes, with one write per line: a run that
 // is killed leaves every whole line it recorded. A new name is written directly; an
-// existing file is only replaced at the end, by renaming a complete new file over it (a
-// killed run leaves the old file and the new lines beside it, "FILE.XXXXXX").
+// existing regular file is only replaced at the end, by renaming a complete new file over
+// it (a killed run leaves the old file and the new lines beside it, "FILE.XXXXXX").
+// Anything else of that name (a directory, a FIFO, a device) is refused before the run.
 //
 // Replay: the frame lines of a script pace the frame copies (headless.cpp, window.cpp);
 // the header's time of day is the machine's unless VW_TIME is set.
@@ -31,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -145,6 +145,11 @@ void RecordStart(uint32_t startHundredths) {
     replacing = false;
     lastTick = 0;
     pendingBytes.clear();
+    // Only a regular file is replaced at the end: anything else is refused before the run.
+    if (std::string why; !RecordTargetAllowed(recordPath, why)) {
+        PlatformMessage("VW_RECORD " + recordPath + ": " + why);
+        Halt(2);
+    }
     recordFd = open(recordPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (recordFd < 0 && errno == EEXIST) {
         // The old record stays until the new one is whole.
@@ -181,6 +186,11 @@ void RecordFinish() {
         return;
     }
     if (!replacing) return;
+    // Something put in its place during the run is not replaced either.
+    if (std::string why; !RecordTargetAllowed(recordPath, why)) {
+        PlatformMessage("VW_RECORD " + recordPath + ": " + why + "; the new record is " + writingPath);
+        return;
+    }
     if (rename(writingPath.c_str(), recordPath.c_str()) != 0) {
         PlatformMessage("VW_RECORD " + recordPath + ": cannot replace it: " + strerror(errno) +
                         "; the new record is " + writingPath);
@@ -257,13 +267,10 @@ RecordHeader ReadRecordHeader(std::string_view text) {
 //-----------------------------------------------------------------------------
 // [Replay]
 //-----------------------------------------------------------------------------
-void ReplayStart(const std::string& scriptPath, uint32_t& startHundredths) {
+void ReplayStart(const std::string& scriptPath, std::string_view scriptText, uint32_t& startHundredths) {
     replayPath = scriptPath;
     framesShown = 0;
-    std::ifstream file(scriptPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    const RecordHeader header = ReadRecordHeader(text.str());
+    const RecordHeader header = ReadRecordHeader(scriptText);
     if (header.timeGiven && !Settings().timeSet) startHundredths = header.startHundredths;
     if (!header.program.empty() && header.program != ProgramLine())
         PlatformMessage("VW_SCRIPT " + scriptPath + ": recorded as \"" + header.program + "\", replayed as \"" +

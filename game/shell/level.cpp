@@ -24,7 +24,7 @@ namespace {
 // 16 bits.
 constexpr LevelLimits GameLevelLimits = {32767, MaxMapRows, 65535};
 
-// A level file is read up to this size; no map the game accepts needs more.
+// A level file larger than this is refused; no map the game accepts needs more.
 constexpr uint32_t MaxLevelFileBytes = 64u << 20;
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -38,6 +38,10 @@ void LoadLevel(const std::string& name) {
     DosFile* file = DosOpen(name.c_str());
     if (!file)
         Refuse("Cannot find file: " + name);
+    if (DosFileSize(file) > int64_t(MaxLevelFileBytes)) {
+        DosClose(file);
+        Refuse(name + ": level files above 64 MB are not supported!");
+    }
     std::vector<uint8_t> bytes;
     DosReadAll(file, bytes, MaxLevelFileBytes);   // a read error ends the text, as the end of the file does
     DosClose(file);
@@ -66,8 +70,11 @@ void LoadLevel(const std::string& name) {
 
     TileMap.cells = static_cast<uint8_t*>(Allocate(size));
     if (!TileMap.cells) {
+        // The allocator's own words for a map of no cells, then what is wrong with the level.
         SetTextMode();
-        Refuse("Could not allocate " + std::to_string(size) + " bytes of memory to hold the map!");
+        ConsoleWriteLine("Could not allocate " + std::to_string(size) + " bytes of memory to hold the map!");
+        Refuse(name + ": the map has no cells (sizes " + std::to_string(level.maxCol) + " " +
+               std::to_string(level.maxRow) + "; 0 0 is one cell)");
     }
     std::copy(level.cells.begin(), level.cells.end(), TileMap.cells);
 
@@ -77,6 +84,11 @@ void LoadLevel(const std::string& name) {
     StandardVgaPalette(LevelPalette);
     LoadPalette(level.paletteName.c_str(), LevelPalette);
 
+    // No file has an empty name: the tile sheet loader's message, and the level's fault.
+    if (level.tileName.empty()) {
+        ConsoleWriteLine("Cannot find file: ");
+        Refuse(name + ": its second line, the name of the tile sheet, is empty");
+    }
     uint8_t* store = MapTileSheet;
     LoadTileSheet(level.tileName.c_str(), store, MapSheetTiles);
 }

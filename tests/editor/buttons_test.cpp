@@ -408,6 +408,48 @@ TEST_F(ButtonToolkit, TheLowestFreeIndexIsTakenAndFreedIndexesAreReused) {
     EXPECT_EQ(FindFreeButton(), 0);
 }
 
+namespace {
+// The fields of an entry, as one comparable text.
+std::string EntryText(const Button& b) {
+    std::string text = std::string(b.label, sizeof b.label) + "|";
+    for (int v : {int(b.labelLength), int(b.styleFlags), int(b.labelFontHeight), int(b.x1), int(b.y1), int(b.x2),
+                  int(b.y2), int(b.textOffset), int(b.disableCount), int(b.hideCount), int(b.textColour),
+                  int(b.occupied)})
+        text += std::to_string(v) + ",";
+    return text + (b.action == ActionA ? "A" : b.action == ActionB ? "B" : "?");
+}
+}  // namespace
+
+// An entry given back and taken again holds nothing of the button it held before: the
+// same add gives the same entry as in a pool never used.
+TEST_F(ButtonToolkit, AReusedEntryIsAsIfNew) {
+    using Adder = int16_t (*)();
+    const Adder text = [] { return AddTextButton("Ok ", 8, 4, 10, 20, ActionA); };
+    const Adder region = [] { return AddRegionButton(5, 6, 7, 8, ActionB); };
+    const Adder previous[] = {region, text};   // a region's entry becomes a text button's, and back
+    const Adder next[] = {text, region};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "text button after a region" : "region after a text button");
+        static Button fresh[PoolSize];   // never used: every field zero
+        for (Button& b : fresh) b = Button{};
+        InitButtons(PoolSize, fresh);
+        const std::string expected = EntryText(fresh[next[k]()]);
+
+        InitButtons(PoolSize, pool);
+        // The entry before: a wider label in another font and colour, disabled and hidden twice.
+        AddTextButton("Longer    ", 16, 9, 100, 100, ActionB);
+        FreeButton(0);
+        ASSERT_EQ(previous[k](), 0);
+        DisableAllButtons();
+        DisableAllButtons();
+        HideAllButtons();
+        HideAllButtons();
+        FreeButton(0);
+        ASSERT_EQ(next[k](), 0);
+        EXPECT_EQ(EntryText(pool[0]), expected);
+    }
+}
+
 TEST(ButtonsBeforeInit, AddingDoesNothingAndGivesNoIndex) {
     // The state of a program that has not handed over its pool.
     buttonsReady = false;

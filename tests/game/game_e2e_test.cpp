@@ -1,6 +1,7 @@
 // tests/game/game_e2e_test.cpp -- VEKTRO run as a user runs it, on the headless machine:
 // the command line, the loaders' messages and limits, the banners and the frame-rate line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -16,8 +17,10 @@ const std::string Rule = [] {
         r += "\u2500";
     return r;
 }();
-const std::string Opening = Rule + " Vektorwhirl Version 0.88\u00df\n" + Rule;
-const std::string Closing = Rule + " Vektorwhirl Version 0.88\u00df\n" + Rule + "\n" +
+// Each rule fills its row of the screen: in a pipe too it ends its line, and the closing
+// rule followed by a line end leaves an empty line, as the screen showed it.
+const std::string Opening = Rule + "\n Vektorwhirl Version 0.88\u00df\n" + Rule + "\n";
+const std::string Closing = Rule + "\n Vektorwhirl Version 0.88\u00df\n" + Rule + "\n\n" +
                             "Type \"VEKTRO -H\" for player info\n";
 
 // What the game wrote after its opening banner (which every run shows first).
@@ -178,9 +181,16 @@ TEST(GameLoaders, MessagesOfMissingAndBadFiles) {
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n3 1023\r\n",
          ok + "Map heights greater than 1024 tall are not supported!\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n-1 3\r\n",
-         ok + "Could not allocate 0 bytes of memory to hold the map!\n"},
+         ok + "Could not allocate 0 bytes of memory to hold the map!\n"
+              "VEKTRO00.LEV: the map has no cells (sizes -1 3; 0 0 is one cell)\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n4 -1\r\n",
-         ok + "Could not allocate 0 bytes of memory to hold the map!\n"},
+         ok + "Could not allocate 0 bytes of memory to hold the map!\n"
+              "VEKTRO00.LEV: the map has no cells (sizes 4 -1; 0 0 is one cell)\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n-1 -1\r\n",
+         ok + "Could not allocate 0 bytes of memory to hold the map!\n"
+              "VEKTRO00.LEV: the map has no cells (sizes -1 -1; 0 0 is one cell)\n"},
+        {"VEKTRO00.LEV", "VEKTRO.PAL\r\n\r\nX\r\n0 0\r\n 255\r\n",
+         ok + "Cannot find file: \nVEKTRO00.LEV: its second line, the name of the tile sheet, is empty\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n-3 4\r\n", ok + "Map sizes below zero are not supported!\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n4 -7\r\n", ok + "Map sizes below zero are not supported!\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n255 255\r\n",
@@ -202,6 +212,29 @@ TEST(GameLoaders, MessagesOfMissingAndBadFiles) {
         const ProgramRun run = RunGame(dir.path, {});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(AfterOpening(run.output), "Loading bitmaps: " + c.expected);
+    }
+}
+
+// Files that are no level at all (sparse, all zero bytes) say so with the level's name.
+TEST(GameLoaders, FilesThatAreNoLevelAreNamed) {
+    struct SizeCase {
+        off_t bytes;
+        std::string expected;   // the output after "Loading map: "
+    };
+    const SizeCase cases[] = {
+        {off_t(2) << 30, "VEKTRO05.LEV: level files above 64 MB are not supported!\n"},
+        {(off_t(64) << 20) + 1, "VEKTRO05.LEV: level files above 64 MB are not supported!\n"},
+        {off_t(1) << 20, "Cannot find file: \nVEKTRO05.LEV: its second line, the name of the tile sheet, is empty\n"},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        GameDir dir;
+        const std::string level = dir.path + "/VEKTRO05.LEV";
+        WriteFile(level, "");
+        ASSERT_EQ(truncate(level.c_str(), c.bytes), 0);
+        const ProgramRun run = RunGame(dir.path, {"5"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(AfterOpening(run.output), "Starting on level 5.\nLoading bitmaps: Successful!\nLoading map: " + c.expected);
     }
 }
 

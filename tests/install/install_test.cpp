@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -300,6 +301,76 @@ TEST_F(Install, ANewVersionThatCannotBeCopiedIsSaidAndOfferedAgainWhileTheGamePl
               "vektorwhirl: kept your changed VEKTRO.INI; the new version is beside it as VEKTRO.INI.new\n" +
                   TickLimitLine);
     EXPECT_EQ(ReadFile(Players("VEKTRO.INI.new")), ReadFile(Bundled("VEKTRO.INI")));
+}
+
+// A PATH whose cp fails (as on a full disk) for the copies of one bundled file.
+std::map<std::string, std::string> FailingCopiesOf(const std::string& root, const std::string& name) {
+    const std::string tools = root + "/tools";
+    fs::create_directories(tools);
+    WriteFile(tools + "/cp", "#!/bin/sh\ncase \"$*\" in *." + name +
+                                 ".copying*) echo 'cp: No space left on device' >&2; exit 1 ;; esac\n"
+                                 "exec /bin/cp \"$@\"\n");
+    fs::permissions(tools + "/cp", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    return {{"PATH", tools + ":" + (path ? path : "/usr/bin:/bin")}};
+}
+
+TEST_F(Install, AnUnchangedCopyThatCannotBeUpdatedIsUpdatedNextTime) {
+    ASSERT_EQ(Command("vektorwhirl").exitCode, 0);
+    const std::string old = ReadFile(Players("VEKTRO01.LEV"));
+    const std::string newer = ReadFile(Bundled("VEKTRO00.LEV"));
+    WriteFile(Bundled("VEKTRO01.LEV"), newer);
+    ProgramRun run = Command("vektorwhirl", {}, "", FailingCopiesOf(root, "VEKTRO01.LEV"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "vektorwhirl: cannot copy " + Bundled("VEKTRO01.LEV") + " to " + Players("VEKTRO01.LEV") +
+                              "\n" + TickLimitLine);
+    EXPECT_NE(run.output.find(ClosingLine), std::string::npos) << "the old copy still serves";
+    EXPECT_EQ(ReadFile(Players("VEKTRO01.LEV")), old);
+    // The manifest still holds the old version, so the copy is tried again, and made.
+    run = Command("vektorwhirl");
+    EXPECT_EQ(run.errors, TickLimitLine);
+    EXPECT_EQ(ReadFile(Players("VEKTRO01.LEV")), newer);
+    EXPECT_FALSE(fs::exists(Players("VEKTRO01.LEV.new")));
+}
+
+TEST_F(Install, AMissingFileThatCannotBeCopiedStopsTheCommand) {
+    ASSERT_EQ(Command("vektorwhirl").exitCode, 0);
+    fs::remove(Players("VK_SHIP.TIL"));
+    const ProgramRun run = Command("vektorwhirl", {}, "", FailingCopiesOf(root, "VK_SHIP.TIL"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "vektorwhirl: cannot copy " + Bundled("VK_SHIP.TIL") + " to " + Players("VK_SHIP.TIL") + "\n");
+    EXPECT_EQ(run.output, "") << "the game never started without its file";
+    EXPECT_FALSE(fs::exists(Players("VK_SHIP.TIL")));
+}
+
+TEST_F(Install, APlayersFileInOtherLetterCaseIsTheirs) {
+    ASSERT_EQ(Command("vektorwhirl").exitCode, 0);
+    fs::rename(Players("VEKTRO.INI"), Players("vektro.ini"));
+    ProgramRun run = Command("vektorwhirl");
+    EXPECT_EQ(run.errors, TickLimitLine);
+    EXPECT_FALSE(fs::exists(Players("VEKTRO.INI"))) << "no second key mapping beside the player's";
+    // A newer version updates the unchanged copy under the player's own spelling.
+    const std::string newer = ReadFile(Bundled("VEKTRO.INI")) + "; a newer version\r\n";
+    WriteFile(Bundled("VEKTRO.INI"), newer);
+    run = Command("vektorwhirl");
+    EXPECT_EQ(run.errors, TickLimitLine);
+    EXPECT_EQ(ReadFile(Players("vektro.ini")), newer);
+    EXPECT_FALSE(fs::exists(Players("VEKTRO.INI")));
+    EXPECT_FALSE(fs::exists(Players("vektro.ini.new")));
+}
+
+TEST_F(Install, APadMappingNamedRelativelyIsReadFromWhereTheCommandWasTyped) {
+    // A pad's A sends Q (scan code 16) by the mapping beside the command, so holding it
+    // quits; the player's directory has a mapping of the same name that would not.
+    ASSERT_EQ(Command("vektorwhirl").exitCode, 0);
+    WriteFile(elsewhere + "/pad.ini", "A=16\n");
+    WriteFile(Players("pad.ini"), "A=57\n");
+    WriteFile(elsewhere + "/quit.txt", "0 pad 1 plug\n120 pad 1 down A\n");
+    const ProgramRun run = Command("vektorwhirl", {}, "",
+                                   {{"VW_SCRIPT", "quit.txt"}, {"VW_PAD_MAPPING", "pad.ini"}, {"VW_TICK_LIMIT", "2400"}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "") << "quit by the pad, long before the limit";
+    EXPECT_NE(run.output.find(ClosingLine), std::string::npos) << run.output;
 }
 
 TEST_F(Install, ALevelMadeWithTheGeneratorIsPlayedByItsNumberAndNeverReplaced) {

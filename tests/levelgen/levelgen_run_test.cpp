@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,19 +26,29 @@ namespace {
 //-----------------------------------------------------------------------------
 // What the generator shows and writes
 //-----------------------------------------------------------------------------
-// Standard output is not a terminal here, so no colour or clearing sequences appear, and
-// the console's CR LF reaches the host as its own line end.
+// Standard output is not a terminal here, so no colour or clearing sequences appear. The
+// title fills its row, which ends there as on the screen, and the CR LF after it leaves
+// the second row empty. The prompts follow one another on one line (the answers typed are
+// not echoed into a pipe) and no line end is put into them.
 const std::string Title =
-    std::string(23, ' ') + "<- Vektorwhirl Level Generator! ->" + std::string(23, ' ') + "\n";
+    std::string(23, ' ') + "<- Vektorwhirl Level Generator! ->" + std::string(23, ' ') + "\n\n";
 const std::string AskLevel = "Enter the number of the level you want to create: ";
 const std::string AskWidth = "Enter the Width of the map: ";
 const std::string AskHeight = "Enter the Height of the map: ";
 const std::string AskAll = AskLevel + AskWidth + AskHeight;
 const std::string OutOfRangeLevel = "The level number must be between 0 and 99!\n";
+const std::string OutOfRangeWidth = "The width must be between 0 and 32766!\n";
+const std::string OutOfRangeHeight = "The height must be between 0 and 1022!\n";
+std::string TooManyCells(int cells) {
+    return "A map may have at most 65535 cells: (width + 1) x (height + 1) is " + std::to_string(cells) + "!\n";
+}
+constexpr int Refused = 97;   // the exit code of a refused level number or size
 const std::string NotANumber = "Runtime error 106 (invalid numeric format): the answer is not a whole number.\n";
+// 82 characters: the row is full after "3276", as on the screen.
 const std::string NotIn16Bits =
-    "Runtime error 106 (invalid numeric format): the answer is outside -32768 to 32767.\n";
-const std::string InputEnded = "\nRuntime error 100 (disk read error): the input ended before an answer was given.\n";
+    "Runtime error 106 (invalid numeric format): the answer is outside -32768 to 3276\n7.\n";
+// 80 characters: the full row, then the line end's empty row.
+const std::string InputEnded = "\nRuntime error 100 (disk read error): the input ended before an answer was given.\n\n";
 
 const std::string NameLines = "VEKTRO.PAL\r\nVK_BACK.TIL\r\nVK_DATA.DAT\r\n";
 
@@ -99,18 +110,24 @@ const DialogueCase DialogueCases[] = {
     {"level 10", "10\n0\n0\n", 0, AskAll, "Vektro10.LEV", BlankLevel(0, 0)},
     {"level 99", "99\n0\n0\n", 0, AskAll, "Vektro99.LEV", BlankLevel(0, 0)},
     // the level number range
-    {"level -1", "-1\n5\n5\n", 0, AskLevel + OutOfRangeLevel, "", ""},
-    {"level 100", "100\n5\n5\n", 0, AskLevel + OutOfRangeLevel, "", ""},
+    {"level -1", "-1\n5\n5\n", Refused, AskLevel + OutOfRangeLevel, "", ""},
+    {"level 100", "100\n5\n5\n", Refused, AskLevel + OutOfRangeLevel, "", ""},
     // sizes, byte for byte
     {"0 by 0", "1\n0\n0\n", 0, AskAll, "Vektro01.LEV", NameLines + "0 0\r\n 255\r\n"},
     {"3 by 1", "2\n3\n1\n", 0, AskAll, "Vektro02.LEV",
      NameLines + "3 1\r\n 255 255 255 255\r\n 255 255 255 255\r\n"},
     {"2 by 1", "3\n2\n1\n", 0, AskAll, "Vektro03.LEV", NameLines + "2 1\r\n 255 255 255\r\n 255 255 255\r\n"},
-    {"negative width", "4\n-5\n2\n", 0, AskAll, "Vektro04.LEV", NameLines + "-5 2\r\n\r\n\r\n\r\n"},
-    {"negative height", "5\n4\n-3\n", 0, AskAll, "Vektro05.LEV", NameLines + "4 -3\r\n"},
-    {"width and height -1", "6\n-1\n-1\n", 0, AskAll, "Vektro06.LEV", NameLines + "-1 -1\r\n"},
     {"20 by 15", "7\n20\n15\n", 0, AskAll, "Vektro07.LEV", BlankLevel(20, 15)},
-    {"smallest values", "8\n-32768\n-32768\n", 0, AskAll, "Vektro08.LEV", NameLines + "-32768 -32768\r\n"},
+    // sizes the game cannot load: refused, nothing written
+    {"negative width", "4\n-5\n2\n", Refused, AskLevel + AskWidth + OutOfRangeWidth, "", ""},
+    {"negative height", "5\n4\n-3\n", Refused, AskAll + OutOfRangeHeight, "", ""},
+    {"width -1: no cells", "6\n-1\n0\n", Refused, AskLevel + AskWidth + OutOfRangeWidth, "", ""},
+    {"height -1: no cells", "6\n0\n-1\n", Refused, AskAll + OutOfRangeHeight, "", ""},
+    {"smallest values", "8\n-32768\n-32768\n", Refused, AskLevel + AskWidth + OutOfRangeWidth, "", ""},
+    {"width 32767", "8\n32767\n0\n", Refused, AskLevel + AskWidth + OutOfRangeWidth, "", ""},
+    {"height 1023", "8\n0\n1023\n", Refused, AskAll + OutOfRangeHeight, "", ""},
+    {"65536 cells", "8\n255\n255\n", Refused, AskAll + TooManyCells(65536), "", ""},
+    {"the editor's largest", "8\n240\n240\n", 0, AskAll, "Vektro08.LEV", BlankLevel(240, 240)},
     // reading the answers
     {"rest of the line ignored", "12 and more words\n3 4 5\n1 x\n", 0, AskAll, "Vektro12.LEV", BlankLevel(3, 1)},
     {"empty answer lines", "\n   \n\t\n13\n\n\n2\n \t \n1\n", 0, AskAll, "Vektro13.LEV", BlankLevel(2, 1)},
@@ -157,7 +174,8 @@ TEST_F(LevelgenRun, LargeLevelsHaveTheRightShape) {
     struct SizeCase {
         int width, height;
     };
-    const SizeCase sizes[] = {{300, 2}, {32767, 1}, {0, 4000}};
+    // The game's largest: 32767 columns, 1023 rows, 65535 cells.
+    const SizeCase sizes[] = {{300, 2}, {32766, 0}, {32766, 1}, {0, 1022}, {63, 1022}, {254, 256}};
     for (const SizeCase& s : sizes) {
         SCOPED_TRACE(testing::Message() << s.width << " by " << s.height);
         Clear();
@@ -277,7 +295,7 @@ TEST_F(LevelgenRun, WritesFailingAsAFullDiskGiveError101AndKeepTheOldLevel) {
         int width, height;
         const char* limit;   // bytes of file data before writes fail
     };
-    const FullCase cases[] = {{2, 1, "0"}, {2, 1, "40"}, {2, 1, "70"}, {300, 300, "100000"}};
+    const FullCase cases[] = {{2, 1, "0"}, {2, 1, "40"}, {2, 1, "70"}, {63, 1022, "100000"}};
     for (const FullCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " by " << c.height << " after " << c.limit);
         ProcessOptions options = Options("28\n" + std::to_string(c.width) + "\n" + std::to_string(c.height) + "\n");
@@ -342,13 +360,16 @@ uint64_t BytesBeingWritten(pid_t pid, const std::string& directory) {
     return most;
 }
 
-// Starts a level of 30000 x 30000 cells (3.6 GB) and waits until a few megabytes of it
-// are written. The file size limit stops a run that would not end.
+// Starts the largest level (64 x 1023 cells, 262 KB) with every file write slowed down
+// (slow_writes.cpp) and waits until its first 64 KB are written.
 bool StartLargeLevel(Process& process, ProcessOptions options) {
-    options.fileSizeLimit = uint64_t(512) << 20;
+    options.environment.push_back("LD_PRELOAD=" SLOW_WRITES_PATH);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                                  "verify_asan_link_order=0");
     if (!StartProcess(process, options)) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (BytesBeingWritten(process.pid, options.directory) < (uint64_t(4) << 20)) {
+    while (BytesBeingWritten(process.pid, options.directory) < (uint64_t(64) << 10)) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -358,7 +379,7 @@ bool StartLargeLevel(Process& process, ProcessOptions options) {
 // Ctrl+C while a level is written throws the unfinished file away.
 TEST_F(LevelgenRun, InterruptWhileWritingLeavesNoFile) {
     Process process;
-    ASSERT_TRUE(StartLargeLevel(process, Options("27\n30000\n30000\n"))) << "the level was never started";
+    ASSERT_TRUE(StartLargeLevel(process, Options("27\n63\n1022\n"))) << "the level was never started";
     kill(process.pid, SIGINT);
     EXPECT_EQ(FinishProcess(process, 20000), 255);
     EXPECT_EQ(process.seen, Title + AskAll + "^C\n");
@@ -370,7 +391,7 @@ TEST_F(LevelgenRun, InterruptWhileWritingLeavesNoFile) {
 TEST_F(LevelgenRun, KilledWhileWritingLeavesNoTemporaryFile) {
     WriteWholeFile(directory + "/Vektro28.LEV", BlankLevel(1, 1));
     Process process;
-    ASSERT_TRUE(StartLargeLevel(process, Options("28\n30000\n30000\n"))) << "the level was never started";
+    ASSERT_TRUE(StartLargeLevel(process, Options("28\n63\n1022\n"))) << "the level was never started";
     kill(process.pid, SIGKILL);
     EXPECT_EQ(FinishProcess(process, 20000), 128 + SIGKILL);
     EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{"Vektro28.LEV"});
@@ -459,7 +480,7 @@ TEST_F(LevelgenRun, OnATerminalClearsTheScreenAndColoursTheTitle) {
     EXPECT_EQ(out.sequences[0], "\x1b[2J") << "the screen is cleared first";
     EXPECT_EQ(out.textBeforeFirstColour, 0u) << "the colour is set before the title";
     // The full title row wraps by itself; the line end after it leaves the second row empty.
-    EXPECT_EQ(out.text, Title + "\n" + AskLevel + "5\n" + AskWidth + "2\n" + AskHeight + "1\n");
+    EXPECT_EQ(out.text, Title + AskLevel + "5\n" + AskWidth + "2\n" + AskHeight + "1\n");
     EXPECT_EQ(ReadWholeFile(directory + "/Vektro05.LEV"), BlankLevel(2, 1));
 }
 
@@ -474,7 +495,7 @@ TEST_F(LevelgenRun, CtrlCTypedOnATerminalEndsWithCaretC) {
     ASSERT_TRUE(SendInput(process, "\x03"));
     EXPECT_EQ(FinishProcess(process, 10000), 255);
     const TerminalOutput out = SplitTerminalOutput(process.seen);
-    EXPECT_EQ(out.text, Title + "\n" + AskLevel + "12\n" + AskWidth + "^C\n");
+    EXPECT_EQ(out.text, Title + AskLevel + "12\n" + AskWidth + "^C\n");
     EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
 }
 

@@ -3,6 +3,8 @@
 // repeat, frame cost, captures, the time of day and the tick limit.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -572,11 +574,45 @@ TEST(HeadlessEndToEnd, BadScriptNamesFileAndLineAndEndsWithCode2) {
     EXPECT_EQ(r.out, "");
     const ProbeResult missing = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("none.txt")}});
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
-    // A directory is a bad setting too, not an empty script.
-    const ProbeResult directory = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.path}});
-    EXPECT_EQ(directory.exitCode, 2);
-    EXPECT_EQ(directory.err, "VW_SCRIPT " + dir.path + ": is a directory, not a script file\n");
+    EXPECT_EQ(missing.err, "VW_SCRIPT " + dir.File("none.txt") + ": no such file\n");
+}
+
+// Files the settings name: only a regular file (and for VW_SCRIPT a pipe) up to its cap,
+// refused at once otherwise; a FIFO never hangs the start, a device never fills memory.
+TEST(HeadlessEndToEnd, SettingFilesAreRegularFilesUpToTheirCap) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0700), 0);
+    // Sparse files just past each cap: nothing is read of them.
+    ASSERT_EQ(truncate((WriteFile(dir.File("big.txt"), ""), dir.File("big.txt")).c_str(), off_t(ScriptFileCap + 1)), 0);
+    ASSERT_EQ(truncate((WriteFile(dir.File("big.ini"), ""), dir.File("big.ini")).c_str(), off_t(PadMappingFileCap + 1)), 0);
+    WriteFile(dir.File("pads.txt"), "0 pad 1 plug\n10 pad 1 down A\n20 close\n");
+    struct Case {
+        std::string setting, file, err;
+    };
+    const Case cases[] = {
+        {"VW_SCRIPT", "/dev/zero", "is a character device, not a regular file"},
+        {"VW_SCRIPT", dir.File("folder"), "is a directory, not a regular file"},
+        {"VW_SCRIPT", dir.File("big.txt"), "is larger than 64 MiB (67108865 bytes)"},
+        {"VW_PAD_MAPPING", dir.File("fifo"), "is a pipe, not a regular file"},
+        {"VW_PAD_MAPPING", "/dev/zero", "is a character device, not a regular file"},
+        {"VW_PAD_MAPPING", dir.File("folder"), "is a directory, not a regular file"},
+        {"VW_PAD_MAPPING", dir.File("big.ini"), "is larger than 64 KiB (65537 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting + "=" + c.file);
+        std::vector<std::string> env = {"VW_MACHINE=headless", "VW_TICK_LIMIT=100", c.setting + "=" + c.file};
+        if (c.setting != "VW_SCRIPT") env.push_back("VW_SCRIPT=" + dir.File("pads.txt"));
+        const ProbeResult r = RunProbe({{"wait"}, env});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, c.setting + " " + c.file + ": " + c.err + "\n");
+        EXPECT_EQ(r.out, "") << "refused before the program starts";
+    }
+    // A FIFO that nobody writes to is an empty script, at once.
+    const ProbeResult fifo = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_TICK_LIMIT=20", "VW_SCRIPT=" + dir.File("fifo")}});
+    EXPECT_EQ(fifo.exitCode, 0);
+    EXPECT_EQ(fifo.err, "VW_TICK_LIMIT reached (20 ticks): closing\n");
+    EXPECT_EQ(fifo.out, "ticks 20 at 20\n");
 }
 
 TEST(HeadlessEndToEnd, FramesCostFrameTicksAndCapturesRepeatExactly) {

@@ -117,6 +117,9 @@ TEST(PadMappingFile, RefusedWithLineAndReason) {
         {"B=57x\n", 1, "not \"57x\""},
         {"B=00057\n", 1, "not \"00057\""},
         {"B=\n", 1, "not \"\""},
+        {"A=99999999999\n", 1, "not \"99999999999\""},              // far past a 32-bit int
+        {"A=57\nB=\xff\xfe\xfd\xfc\n", 2, "not \"\xff\xfe\xfd\xfc\""},   // bytes above 127
+        {"A=\xb9\xb9\xb9\n", 1, "not \"\xb9\xb9\xb9\""},
         {"\n\nA=57\nB=28\na=16\n", 5, "A is given twice (first on line 3)"},
         {"[Gamepad]\n", 1, "expected BUTTON=CODE, not \"[Gamepad]\""},
         {"A 57\n", 1, "expected BUTTON=CODE"},
@@ -413,10 +416,10 @@ TEST(PadsEndToEnd, ARefusedMappingEndsTheProgramWithCode2) {
     // A named file that is missing is refused too; a missing default file is not.
     const ProbeResult missing = RunPads(dir, "0 pad 1 plug\n20 close\n", dir.File("none.ini"));
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_EQ(missing.err, "Gamepad mapping " + dir.File("none.ini") + ": cannot read the file\n");
+    EXPECT_EQ(missing.err, "VW_PAD_MAPPING " + dir.File("none.ini") + ": no such file\n");
     const ProbeResult folder = RunPads(dir, "0 pad 1 plug\n20 close\n", dir.path);
     EXPECT_EQ(folder.exitCode, 2);
-    EXPECT_EQ(folder.err, "Gamepad mapping " + dir.path + ": cannot read the file\n");
+    EXPECT_EQ(folder.err, "VW_PAD_MAPPING " + dir.path + ": is a directory, not a regular file\n");
     remove(path.c_str());
     const ProbeResult fallback = RunPads(dir, "0 pad 1 plug\n10 pad 1 down A\n20 close\n");
     EXPECT_EQ(fallback.exitCode, 0);

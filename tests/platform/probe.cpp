@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/mouse.h"
@@ -124,6 +126,21 @@ void ProgramMain() {
         while (!CloseRequested()) WaitForInterrupt();
         SetVideoMode(3);
         ConsoleWrite(eventLog);
+    } else if (command == "two-deliveries") {
+        // At tick 10 two keys arrive one after the other, each delivered at its own safe
+        // point within the same tick; then the program dies without any ending (a killed
+        // run).
+        SetInterruptVector(KeyboardInterrupt, LoggingKeyboard);
+        SetTimerDivisor(4971);
+        while (MachineTicks() < 10) WaitForInterrupt();
+        const uint8_t first = 0x1E, second = 0x30;
+        InjectKeyboardBytes(&first, 1);
+        ServiceInterrupts();
+        InjectKeyboardBytes(&second, 1);
+        ServiceInterrupts();
+        fputs(eventLog.c_str(), stdout);
+        fflush(stdout);
+        _exit(7);
     } else if (command == "hang") {
         for (;;) WaitForInterrupt();
     } else if (command == "frames") {

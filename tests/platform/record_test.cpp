@@ -2,6 +2,9 @@
 // record's header, frame lines in scripts and in delivery, and the probe program recorded
 // and replayed (keys, pointer, time of day, frames, a replay that no longer matches).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -172,22 +175,94 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST(RecordProbe, KeysPointerAndCloseReplayAlike) {
     ScratchDir dir;
+    // Every button bit of the mouse driver (left 1, right 2, middle 4) is kept.
     WriteFile(dir.File("script.txt"), "10 down 30\n10 mouse 100 50 1\n160 up 30\n170 mouse 319 199 0\n200 bytes e0 48 e0 c8\n"
-                                      "240 close\n");
+                                      "210 mouse 5 6 4\n220 mouse 5 6 7\n230 mouse 5 6 0\n240 close\n");
     const ProbeResult original = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=script.txt", "VW_RECORD=run.rec"}, "", "",
                                            dir.path});
     ASSERT_EQ(original.exitCode, 0) << original.err;
     const std::vector<std::string> lines = Lines(ReadFile(dir.File("run.rec")));
-    ASSERT_EQ(lines.size(), 5u + 8u);
+    ASSERT_EQ(lines.size(), 5u + 11u);
     EXPECT_EQ(lines[1], "# program: platform_probe wait");
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
               (std::vector<std::string>{"10 bytes 1e", "10 mouse 100 50 1", "130 bytes 1e", "154 bytes 1e", "160 bytes 9e",
-                                        "170 mouse 319 199 0", "200 bytes e0 48 e0 c8", "240 close"}));
+                                        "170 mouse 319 199 0", "200 bytes e0 48 e0 c8", "210 mouse 5 6 4",
+                                        "220 mouse 5 6 7", "230 mouse 5 6 0", "240 close"}));
+    EXPECT_NE(original.out.find("210 mouse 33 4 10 6\n220 mouse 10 7 10 6\n230 mouse 84 0 10 6\n"), std::string::npos) << original.out;
 
     const ProbeResult replay = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=run.rec"}, "", "", dir.path});
     EXPECT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_EQ(replay.out, original.out);
     EXPECT_EQ(replay.err, "");
+}
+
+// Two deliveries in one tick are two lines, each written as its delivery ends: a run
+// killed right after them keeps both, and its record replays them at their tick.
+TEST(RecordProbe, EachDeliveryIsWrittenAsItEnds) {
+    ScratchDir dir;
+    WriteFile(dir.File("none.txt"), "");
+    const ProbeResult original = RunProbe({{"two-deliveries"}, {"VW_MACHINE=headless", "VW_SCRIPT=none.txt",
+                                                                "VW_RECORD=run.rec"}, "", "", dir.path});
+    ASSERT_EQ(original.exitCode, 7) << original.err;
+    EXPECT_EQ(original.out, "10 key 1e\n10 key 30\n");
+    const std::vector<std::string> lines = Lines(ReadFile(dir.File("run.rec")));
+    ASSERT_EQ(lines.size(), 5u + 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+              (std::vector<std::string>{"10 bytes 1e", "10 bytes 30"}));
+
+    WriteFile(dir.File("run.rec"), ReadFile(dir.File("run.rec")) + "20 close\n");
+    const ProbeResult replay = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=run.rec"}, "", "", dir.path});
+    EXPECT_EQ(replay.exitCode, 0) << replay.err;
+    EXPECT_EQ(replay.out, "10 key 1e\n10 key 30\nticks 20 at 20\n");
+}
+
+// A record goes to a new name or over a regular file; anything else of that name is
+// refused before the run starts and left as it is.
+TEST(RecordProbe, TheTargetIsCheckedBeforeTheRun) {
+    struct Case {
+        const char* what;
+        int exitCode;
+        std::string err;   // after "VW_RECORD <path>: "
+    };
+    const Case cases[] = {
+        {"missing", 0, ""},
+        {"regular", 0, ""},
+        {"directory", 2, "is a directory, not a regular file: a record goes to a new name or over a regular file\n"},
+        {"fifo", 2, "is a pipe, not a regular file: a record goes to a new name or over a regular file\n"},
+        {"device", 2, "is a character device, not a regular file: a record goes to a new name or over a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        WriteFile(dir.File("script.txt"), "10 down 30\n20 close\n");
+        const std::string target = dir.File("run.rec");
+        const std::string what = c.what;
+        if (what == "regular") WriteFile(target, "an old record\n");
+        if (what == "directory") {
+            ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+        }
+        if (what == "fifo") {
+            ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+        }
+        if (what == "device" && mknod(target.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) continue;   // needs root
+        const ProbeResult r = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=script.txt", "VW_RECORD=run.rec"},
+                                        "", "", dir.path});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        struct stat st {};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_NE(ReadFile(target).find("\n10 bytes 1e\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.err, "VW_RECORD run.rec: " + c.err);
+            EXPECT_EQ(r.out, "") << "the run never started";
+            EXPECT_EQ(what == "directory", S_ISDIR(st.st_mode));
+            EXPECT_EQ(what == "fifo", S_ISFIFO(st.st_mode));
+            EXPECT_EQ(what == "device", S_ISCHR(st.st_mode));
+        }
+        EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"run.rec", "script.txt"})) << "nothing left beside it";
+    }
 }
 
 TEST(RecordProbe, TimeOfDayFromTheRecordUnlessSet) {
