@@ -1,11 +1,12 @@
 // platform/console.cpp -- the DOS text console on a host terminal or pipe.
 //
 // Text from the programs is code page 437 with CR LF line ends. It goes out as UTF-8 with
-// "\n" line ends: CR LF becomes one "\n", a lone CR is dropped. The console also keeps the
-// column and ends a row that a printable character filled to 80 columns, as the 80-column
-// DOS console does, on a terminal and in a pipe or file alike; a CR LF right after such a
-// row still gives its own line end, so a full row followed by CR LF leaves an empty row,
-// as on DOS. Colours and clearing are ANSI sequences, written only to a terminal.
+// "\n" line ends: CR LF becomes one "\n", a lone CR is dropped. On a terminal the console
+// also keeps the column and ends a row that a printable character filled to 80 columns,
+// as the 80-column DOS console does; a CR LF right after such a row still gives its own
+// line end, so a full row followed by CR LF leaves an empty row, as on DOS. Redirected
+// output gets the bytes as written. Colours and clearing are ANSI sequences, written only
+// to a terminal.
 //
 // Beside the host output the console keeps an 80 x 25 text screen as DOS would show it
 // (the headless machine captures it in text mode).
@@ -103,7 +104,7 @@ std::string Utf8ToCp437(std::string_view utf8) {
 //-----------------------------------------------------------------------------
 // [Translation]
 //-----------------------------------------------------------------------------
-std::string TranslateConsoleText(std::string_view cp437, int& column) {
+std::string TranslateConsoleText(std::string_view cp437, bool terminal, int& column) {
     std::string out;
     out.reserve(cp437.size() + 8);
     for (char ch : cp437) {
@@ -133,7 +134,7 @@ std::string TranslateConsoleText(std::string_view cp437, int& column) {
         default:
             AppendUtf8(out, Cp437ToUnicode(c));
             if (++column >= ConsoleColumns) {
-                out += '\n';
+                if (terminal) out += '\n';
                 column = 0;
             }
             break;
@@ -269,7 +270,7 @@ void ConsoleSafePoint() {
 
 void ConsoleWriteDirect(std::string_view cp437) {
     ScreenWrite(cp437);
-    const std::string out = TranslateConsoleText(cp437, hostColumn);
+    const std::string out = TranslateConsoleText(cp437, Terminal(), hostColumn);
     if (!out.empty()) HostWrite(out);
 }
 
@@ -390,9 +391,7 @@ bool ConsoleReadLine(std::string& line) {
     // DOS echoes what was typed, with the line end, onto the screen.
     ScreenWrite(line);
     ScreenWrite("\r\n");
-    // The line typed ends the row on the screen. A terminal has echoed it, the line end
-    // too; a pipe or file has not got the echo, and its next text starts the count anew.
-    if (isatty(STDIN_FILENO) || !Terminal()) hostColumn = 0;
+    if (isatty(STDIN_FILENO)) hostColumn = 0;
     return true;
 }
 

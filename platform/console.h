@@ -2,10 +2,10 @@
 // on the host), colours and clearing (ANSI sequences only when standard output is a
 // terminal), line input.
 //
-// The console behaves like an 80-column DOS console where programs rely on it: a row
-// filled with 80 characters ends the row even without a line end, on a terminal and in a
-// pipe or file alike. It also keeps the 80 x 25 text screen the headless machine captures
-// in text mode.
+// The console behaves like an 80-column DOS console where programs rely on it: on a
+// terminal a row filled with 80 characters ends the row even without a line end; when
+// output is redirected the bytes go out as written. It also keeps the 80 x 25 text screen
+// the headless machine captures in text mode.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -390,10 +390,10 @@ void MouseResetForTests();
 //-----------------------------------------------------------------------------
 // [Console]
 //-----------------------------------------------------------------------------
-// The console text of the program as the host should see it. column is the host's
-// column, carried from call to call; a printable character that reaches column 80 ends
-// the row, on a terminal and in a pipe or file alike.
-std::string TranslateConsoleText(std::string_view cp437, int& column);
+// The console text of the program as the host should see it. column is the host
+// terminal's column, carried from call to call; on a terminal a printable character
+// that reaches column 80 ends the row.
+std::string TranslateConsoleText(std::string_view cp437, bool terminal, int& column);
 
 // Writes straight out, with no safe point and no break check (reports at the end).
 void ConsoleWriteDirect(std::string_view cp437);

@@ -40,7 +40,8 @@ void LoadLevel(const std::string& name) {
         Refuse("Cannot find file: " + name);
     if (DosFileSize(file) > int64_t(MaxLevelFileBytes)) {
         DosClose(file);
-        Refuse(name + ": level files above 64 MB are not supported!");
+        Refuse(name + ": level files larger than 64 MB (" + std::to_string(MaxLevelFileBytes) +
+               " bytes) are not supported!");
     }
     std::vector<uint8_t> bytes;
     DosReadAll(file, bytes, MaxLevelFileBytes);   // a read error ends the text, as the end of the file does
@@ -74,7 +75,7 @@ void LoadLevel(const std::string& name) {
         SetTextMode();
         ConsoleWriteLine("Could not allocate " + std::to_string(size) + " bytes of memory to hold the map!");
         Refuse(name + ": the map has no cells (sizes " + std::to_string(level.maxCol) + " " +
-               std::to_string(level.maxRow) + "; 0 0 is one cell)");
+               std::to_string(level.maxRow) + "; the smallest map, 0 0, has one cell)");
     }
     std::copy(level.cells.begin(), level.cells.end(), TileMap.cells);
 

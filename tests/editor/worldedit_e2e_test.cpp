@@ -23,8 +23,8 @@ TEST(WorldeditRun, WithoutAMouseSaysSoAndLeavesTheScreenAlone) {
     const ProgramRun run = RunProgram(WORLDEDIT_PATH, {}, dir.path, {{"VW_MOUSE", "none"}});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output,
-              "\n\nThis program requires a mouse.  Either get one (Where have you been?) or install\n"
-              "your mouse driver.  (Usually type \"MOUSE\") \n");   // the first row is full
+              "\n\nThis program requires a mouse.  Either get one (Where have you been?) or install"
+              "your mouse driver.  (Usually type \"MOUSE\") \n");
 }
 
 TEST(WorldeditRun, StartScreenThenQuitOrCloseEndsWithCodeZero) {

@@ -17,10 +17,8 @@ const std::string Rule = [] {
         r += "\u2500";
     return r;
 }();
-// Each rule fills its row of the screen: in a pipe too it ends its line, and the closing
-// rule followed by a line end leaves an empty line, as the screen showed it.
-const std::string Opening = Rule + "\n Vektorwhirl Version 0.88\u00df\n" + Rule + "\n";
-const std::string Closing = Rule + "\n Vektorwhirl Version 0.88\u00df\n" + Rule + "\n\n" +
+const std::string Opening = Rule + " Vektorwhirl Version 0.88\u00df\n" + Rule;
+const std::string Closing = Rule + " Vektorwhirl Version 0.88\u00df\n" + Rule + "\n" +
                             "Type \"VEKTRO -H\" for player info\n";
 
 // What the game wrote after its opening banner (which every run shows first).
@@ -182,13 +180,13 @@ TEST(GameLoaders, MessagesOfMissingAndBadFiles) {
          ok + "Map heights greater than 1024 tall are not supported!\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n-1 3\r\n",
          ok + "Could not allocate 0 bytes of memory to hold the map!\n"
-              "VEKTRO00.LEV: the map has no cells (sizes -1 3; 0 0 is one cell)\n"},
+              "VEKTRO00.LEV: the map has no cells (sizes -1 3; the smallest map, 0 0, has one cell)\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n4 -1\r\n",
          ok + "Could not allocate 0 bytes of memory to hold the map!\n"
-              "VEKTRO00.LEV: the map has no cells (sizes 4 -1; 0 0 is one cell)\n"},
+              "VEKTRO00.LEV: the map has no cells (sizes 4 -1; the smallest map, 0 0, has one cell)\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n-1 -1\r\n",
          ok + "Could not allocate 0 bytes of memory to hold the map!\n"
-              "VEKTRO00.LEV: the map has no cells (sizes -1 -1; 0 0 is one cell)\n"},
+              "VEKTRO00.LEV: the map has no cells (sizes -1 -1; the smallest map, 0 0, has one cell)\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\n\r\nX\r\n0 0\r\n 255\r\n",
          ok + "Cannot find file: \nVEKTRO00.LEV: its second line, the name of the tile sheet, is empty\n"},
         {"VEKTRO00.LEV", "VEKTRO.PAL\r\nVK_BACK.TIL\r\nX\r\n-3 4\r\n", ok + "Map sizes below zero are not supported!\n"},
@@ -222,8 +220,8 @@ TEST(GameLoaders, FilesThatAreNoLevelAreNamed) {
         std::string expected;   // the output after "Loading map: "
     };
     const SizeCase cases[] = {
-        {off_t(2) << 30, "VEKTRO05.LEV: level files above 64 MB are not supported!\n"},
-        {(off_t(64) << 20) + 1, "VEKTRO05.LEV: level files above 64 MB are not supported!\n"},
+        {off_t(2) << 30, "VEKTRO05.LEV: level files larger than 64 MB (67108864 bytes) are not supported!\n"},
+        {(off_t(64) << 20) + 1, "VEKTRO05.LEV: level files larger than 64 MB (67108864 bytes) are not supported!\n"},
         {off_t(1) << 20, "Cannot find file: \nVEKTRO05.LEV: its second line, the name of the tile sheet, is empty\n"},
     };
     for (const SizeCase& c : cases) {

@@ -26,12 +26,10 @@ namespace {
 //-----------------------------------------------------------------------------
 // What the generator shows and writes
 //-----------------------------------------------------------------------------
-// Standard output is not a terminal here, so no colour or clearing sequences appear. The
-// title fills its row, which ends there as on the screen, and the CR LF after it leaves
-// the second row empty. The prompts follow one another on one line (the answers typed are
-// not echoed into a pipe) and no line end is put into them.
+// Standard output is not a terminal here, so no colour or clearing sequences appear, and
+// the console's CR LF reaches the host as its own line end.
 const std::string Title =
-    std::string(23, ' ') + "<- Vektorwhirl Level Generator! ->" + std::string(23, ' ') + "\n\n";
+    std::string(23, ' ') + "<- Vektorwhirl Level Generator! ->" + std::string(23, ' ') + "\n";
 const std::string AskLevel = "Enter the number of the level you want to create: ";
 const std::string AskWidth = "Enter the Width of the map: ";
 const std::string AskHeight = "Enter the Height of the map: ";
@@ -44,11 +42,9 @@ std::string TooManyCells(int cells) {
 }
 constexpr int Refused = 97;   // the exit code of a refused level number or size
 const std::string NotANumber = "Runtime error 106 (invalid numeric format): the answer is not a whole number.\n";
-// 82 characters: the row is full after "3276", as on the screen.
 const std::string NotIn16Bits =
-    "Runtime error 106 (invalid numeric format): the answer is outside -32768 to 3276\n7.\n";
-// 80 characters: the full row, then the line end's empty row.
-const std::string InputEnded = "\nRuntime error 100 (disk read error): the input ended before an answer was given.\n\n";
+    "Runtime error 106 (invalid numeric format): the answer is outside -32768 to 32767.\n";
+const std::string InputEnded = "\nRuntime error 100 (disk read error): the input ended before an answer was given.\n";
 
 const std::string NameLines = "VEKTRO.PAL\r\nVK_BACK.TIL\r\nVK_DATA.DAT\r\n";
 
@@ -480,7 +476,7 @@ TEST_F(LevelgenRun, OnATerminalClearsTheScreenAndColoursTheTitle) {
     EXPECT_EQ(out.sequences[0], "\x1b[2J") << "the screen is cleared first";
     EXPECT_EQ(out.textBeforeFirstColour, 0u) << "the colour is set before the title";
     // The full title row wraps by itself; the line end after it leaves the second row empty.
-    EXPECT_EQ(out.text, Title + AskLevel + "5\n" + AskWidth + "2\n" + AskHeight + "1\n");
+    EXPECT_EQ(out.text, Title + "\n" + AskLevel + "5\n" + AskWidth + "2\n" + AskHeight + "1\n");
     EXPECT_EQ(ReadWholeFile(directory + "/Vektro05.LEV"), BlankLevel(2, 1));
 }
 
@@ -495,7 +491,7 @@ TEST_F(LevelgenRun, CtrlCTypedOnATerminalEndsWithCaretC) {
     ASSERT_TRUE(SendInput(process, "\x03"));
     EXPECT_EQ(FinishProcess(process, 10000), 255);
     const TerminalOutput out = SplitTerminalOutput(process.seen);
-    EXPECT_EQ(out.text, Title + AskLevel + "12\n" + AskWidth + "^C\n");
+    EXPECT_EQ(out.text, Title + "\n" + AskLevel + "12\n" + AskWidth + "^C\n");
     EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
 }
 

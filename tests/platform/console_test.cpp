@@ -5,9 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <string>
-#include <vector>
-
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -41,50 +38,54 @@ std::string Utf8Rule() {
 //-----------------------------------------------------------------------------
 struct TranslateCase {
     std::string in;
+    bool terminal;
     std::string out;
 };
 
 TEST(ConsoleTranslate, CodePage437AndLineEnds) {
     const TranslateCase cases[] = {
-        {"abc\r\n", "abc\n"},
-        {"a\rb", "ab"},
-        {"a\nb", "a\nb"},
-        {"\xC4\xE1", "\xe2\x94\x80\xc3\x9f"},
-        {std::string("\x00", 1), std::string("\x00", 1)},
-        {"\x01\x1B\x7F", "\xe2\x98\xba\xe2\x86\x90\xe2\x8c\x82"},
-        {"\x07\x08\x09", "\a\b\t"},
-        {"0.88\xE1", "0.88\xc3\x9f"},
+        {"abc\r\n", true, "abc\n"},
+        {"abc\r\n", false, "abc\n"},
+        {"a\rb", false, "ab"},
+        {"a\nb", false, "a\nb"},
+        {"\xC4\xE1", false, "\xe2\x94\x80\xc3\x9f"},
+        {std::string("\x00", 1), false, std::string("\x00", 1)},
+        {"\x01\x1B\x7F", false, "\xe2\x98\xba\xe2\x86\x90\xe2\x8c\x82"},
+        {"\x07\x08\x09", false, "\a\b\t"},
+        {"0.88\xE1", true, "0.88\xc3\x9f"},
     };
     for (const TranslateCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << '"' << c.in << '"');
+        SCOPED_TRACE(testing::Message() << '"' << c.in << "\" terminal " << c.terminal);
         int column = 0;
-        EXPECT_EQ(TranslateConsoleText(c.in, column), c.out);
+        EXPECT_EQ(TranslateConsoleText(c.in, c.terminal, column), c.out);
     }
 }
 
-// As on the DOS screen, whether the output is a terminal, a pipe or a file.
-TEST(ConsoleTranslate, ARowFilledTo80ColumnsEnds) {
+TEST(ConsoleTranslate, EightyColumnRuleOnATerminalOnly) {
     const std::string x80(80, 'x'), x79(79, 'x');
     const TranslateCase cases[] = {
-        {x80 + "y", x80 + "\ny"},
-        {x80 + "\r\n", x80 + "\n\n"},   // a full row and a line end leave an empty row
-        {x79 + "\r\n", x79 + "\n"},
-        {Rule + " Vektorwhirl\r\n" + Rule, Utf8Rule() + "\n Vektorwhirl\n" + Utf8Rule() + "\n"},
+        {x80 + "y", true, x80 + "\ny"},
+        {x80 + "y", false, x80 + "y"},
+        {x80 + "\r\n", true, x80 + "\n\n"},   // a full row and a line end leave an empty row
+        {x80 + "\r\n", false, x80 + "\n"},
+        {x79 + "\r\n", true, x79 + "\n"},
+        {Rule + " Vektorwhirl\r\n" + Rule, true, Utf8Rule() + "\n Vektorwhirl\n" + Utf8Rule() + "\n"},
+        {Rule + " Vektorwhirl\r\n" + Rule, false, Utf8Rule() + " Vektorwhirl\n" + Utf8Rule()},
     };
     for (const TranslateCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.in.size() << " bytes");
+        SCOPED_TRACE(testing::Message() << c.in.size() << " bytes, terminal " << c.terminal);
         int column = 0;
-        EXPECT_EQ(TranslateConsoleText(c.in, column), c.out);
+        EXPECT_EQ(TranslateConsoleText(c.in, c.terminal, column), c.out);
     }
 }
 
 TEST(ConsoleTranslate, ColumnCarriesFromCallToCall) {
     int column = 0;
-    EXPECT_EQ(TranslateConsoleText(std::string(50, 'a'), column), std::string(50, 'a'));
+    EXPECT_EQ(TranslateConsoleText(std::string(50, 'a'), true, column), std::string(50, 'a'));
     EXPECT_EQ(column, 50);
-    EXPECT_EQ(TranslateConsoleText(std::string(31, 'b'), column), std::string(30, 'b') + "\nb");
+    EXPECT_EQ(TranslateConsoleText(std::string(31, 'b'), true, column), std::string(30, 'b') + "\nb");
     EXPECT_EQ(column, 1);
-    TranslateConsoleText("\b\b", column);
+    TranslateConsoleText("\b\b", true, column);
     EXPECT_EQ(column, 0);
 }
 
@@ -130,7 +131,7 @@ TEST(ConsoleScreen, ScrollsAfter25Rows) {
 TEST(ConsoleEndToEnd, ColoursAndClearingOnlyOnATerminal) {
     const ProbeResult redirected = RunProbe({{"colours"}, {"VW_MACHINE=headless"}});
     EXPECT_EQ(redirected.exitCode, 0);
-    EXPECT_EQ(redirected.out, "title" + std::string(75, ' ') + "\nrest\n");
+    EXPECT_EQ(redirected.out, "title" + std::string(75, ' ') + "rest\n");
     ProbeRun run{{"colours"}, {"VW_MACHINE=headless"}};
     run.terminal = true;
     const ProbeResult terminal = RunProbe(run);
@@ -142,23 +143,11 @@ TEST(ConsoleEndToEnd, ColoursAndClearingOnlyOnATerminal) {
 //-----------------------------------------------------------------------------
 // End to end: output, input, failures, Ctrl+C
 //-----------------------------------------------------------------------------
-// The banner's rules fill their rows: in a pipe, in a file and on a terminal each ends
-// its row, as the DOS screen showed them.
-TEST(ConsoleEndToEnd, AFullRowEndsInAPipeAFileAndOnATerminal) {
-    const std::vector<std::string> banner = {"write", Rule, " Vektorwhirl Version 0.88\xE1\r\n", Rule, "Loading"};
-    const std::string expected = Utf8Rule() + "\n Vektorwhirl Version 0.88\xc3\x9f\n" + Utf8Rule() + "\nLoading";
-    const ProbeResult piped = RunProbe({banner, {"VW_MACHINE=headless"}});
-    EXPECT_EQ(piped.exitCode, 0);
-    EXPECT_EQ(piped.out, expected);
-    ScratchDir dir;
-    ProbeRun toFile{banner, {"VW_MACHINE=headless"}};
-    toFile.stdoutPath = dir.File("out.txt");
-    EXPECT_EQ(RunProbe(toFile).exitCode, 0);
-    EXPECT_EQ(ReadFile(dir.File("out.txt")), expected);
-    ProbeRun onTerminal{banner, {"VW_MACHINE=headless"}};
-    onTerminal.terminal = true;
-    const ProbeResult terminal = RunProbe(onTerminal);
-    EXPECT_EQ(terminal.out, Utf8Rule() + "\r\n Vektorwhirl Version 0.88\xc3\x9f\r\n" + Utf8Rule() + "\r\nLoading");
+TEST(ConsoleEndToEnd, RedirectedOutputHasNoInsertedLineEnds) {
+    const ProbeResult r = RunProbe({{"write", Rule, " Vektorwhirl Version 0.88\xE1\r\n", Rule, "Loading"},
+                                    {"VW_MACHINE=headless"}});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, Utf8Rule() + " Vektorwhirl Version 0.88\xc3\x9f\n" + Utf8Rule() + "Loading");
 }
 
 TEST(ConsoleEndToEnd, WriteFailureIsError101) {
