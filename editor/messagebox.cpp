@@ -21,11 +21,28 @@ int16_t BoxTop(size_t lines) {
     return int16_t(MessageOkY - Margin - (LineSpacing * int(lines) - 2) - Margin);
 }
 
-bool messageDone;   // OK was clicked: ends the box's modal loop
+constexpr int MaxChoices = 4;   // buttons a box can have
+bool messageDone;               // a button was clicked: ends the box's modal loop
+int messageChoice;              // the index of the button clicked
+int messageChoices;             // buttons of the box shown
 
-void OkAction() {
+void Choose(int index) {
+    messageChoice = index;
     messageDone = true;
 }
+
+void ChooseFirst() { Choose(0); }
+void ChooseSecond() { Choose(1); }
+void ChooseThird() { Choose(2); }
+void ChooseFourth() { Choose(3); }
+constexpr ButtonAction ChoiceActions[MaxChoices] = {ChooseFirst, ChooseSecond, ChooseThird, ChooseFourth};
+
+void ChooseLast() { Choose(messageChoices - 1); }
+
+constexpr KeyBinding MessageKeys[] = {
+    {KeyEnter, 0, ChooseFirst},
+    {KeyEscape, 0, ChooseLast},
+};
 
 }  // namespace
 
@@ -76,6 +93,12 @@ std::vector<std::string> MessageBoxLines(std::string_view text) {
 }
 
 void MessageBox(std::string_view text) {
+    const std::string_view ok[] = {"  OK  "};
+    MessageBoxChoice(text, ok);
+}
+
+int MessageBoxChoice(std::string_view text, std::span<const std::string_view> labels) {
+    if (labels.size() > size_t(MaxChoices)) labels = labels.first(MaxChoices);
     const std::vector<std::string> lines = MessageBoxLines(text);
     const int16_t top = BoxTop(lines.size());
     const uint16_t width = uint16_t(MessageBoxX2 - MessageBoxX1 + 1);
@@ -96,11 +119,21 @@ void MessageBox(std::string_view text) {
     SelectFont(8);
     for (size_t k = 0; k < lines.size(); ++k)
         DrawText(TextX, int16_t(top + Margin + LineSpacing * int(k)), lines[k], Black);
-    const int16_t ok = AddTextButton("  OK  ", 8, Black, MessageOkX, MessageOkY, OkAction);
+    // The buttons side by side, centred on the box as the one OK button is.
+    int buttonsWidth = 8 * (int(labels.size()) - 1);
+    for (std::string_view label : labels) buttonsWidth += 8 * int(label.size()) + 6;
+    int16_t x = int16_t(MessageOkX + 27 - buttonsWidth / 2);
+    int16_t indexes[MaxChoices];
+    for (size_t k = 0; k < labels.size(); ++k) {
+        indexes[k] = AddTextButton(labels[k], 8, Black, x, MessageOkY, ChoiceActions[k]);
+        x = int16_t(x + 8 * int(labels[k].size()) + 6 + 8);
+    }
+    messageChoices = int(labels.size());
+    messageChoice = -1;
     MouseShow();
-    PollButtonsUntil(messageDone);
+    PollButtonsUntil(messageDone, MessageKeys);
 
-    FreeButton(ok);
+    for (size_t k = 0; k < labels.size(); ++k) FreeButton(indexes[k]);
     MouseHide();
     EnableAllButtons();
     PutScreenBlock(covered, MessageBoxX1, top);
@@ -108,4 +141,5 @@ void MessageBox(std::string_view text) {
     ShowAllButtons();
     MouseShow();
     SetButtonCornerColour(callerCorner);
+    return messageDone ? messageChoice : -1;
 }

@@ -2,6 +2,7 @@
 // text and an OK button, over the middle of the screen.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +19,11 @@ constexpr int MessageLines = 10;       // lines shown; a longer text ends in "..
 std::vector<std::string> MessageBoxLines(std::string_view text);
 
 // Shows the text, disables and hides the buttons beneath, waits until OK is clicked (or a
-// close request), then puts the screen and the buttons back as they were.
+// close request; Enter and Escape are OK too), then puts the screen and the buttons back
+// as they were.
 void MessageBox(std::string_view text);
+
+// The same box with a button for each label, left to right and centred as OK is, one
+// blank between them. Returns the index of the button clicked (Enter: the first; Escape:
+// the last), or -1 when a close request ended the box.
+int MessageBoxChoice(std::string_view text, std::span<const std::string_view> labels);

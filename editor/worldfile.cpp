@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/filedialog.h"
+#include "editor/history.h"
 #include "editor/messagebox.h"
 #include "editor/world.h"
 #include "formats/levelfile.h"
@@ -162,6 +163,8 @@ std::string LoadWorldFrom(const std::string& levelName) {
     SetPalette(0, 256, paletteBuffer);
     tileCount = loaded.tileCount;
     if (!loaded.tiles.empty()) std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
+    worldFileName = levelName;
+    ClearHistory();
     return "";
 }
 
@@ -188,8 +191,9 @@ std::string WriteWhole(const std::string& name, const void* data, size_t size) {
     return "";
 }
 
-// The level as the writers lay it out.
-std::string LevelTextOfWorld() {
+}  // namespace
+
+std::string WorldLevelText() {
     LevelText level;
     level.paletteName = paletteFileName;
     level.tileName = tileFileName;
@@ -201,6 +205,8 @@ std::string LevelTextOfWorld() {
     }
     return LevelTextOf(level);
 }
+
+namespace {
 
 // Why the palette or the tile sheet was not written under the level's name for it, given
 // the reason its write failed (or "" when it was written); "" when it was written.
@@ -218,10 +224,13 @@ std::string CompanionProblem(const char* what, const std::string& name, const st
 
 std::string SaveWorldTo(const std::string& levelName) {
     if (!worldLoaded) return "";
-    const std::string text = LevelTextOfWorld();
+    const std::string text = WorldLevelText();
     const std::string reason = WriteWhole(levelName, text.data(), text.size());
     if (!reason.empty())
         return "The world " + Shown(levelName) + " could not be saved (" + reason + "). No file was changed.";
+    worldFileName = levelName;
+    MarkWorldSaved();
+    UpdateWindowTitle();
 
     // The palette and the tile sheet are written only under plain names.
     std::string paletteReason, sheetReason;
@@ -261,10 +270,33 @@ void LoadWorld() {
     MouseShow();
 }
 
+namespace {
+// A file of that name can be opened.
+bool FileThere(const std::string& name) {
+    DosFile* file = DosOpen(name.c_str());
+    if (file == nullptr) return false;
+    DosClose(file);
+    return true;
+}
+
+void SaveAndSay(const std::string& name) {
+    const std::string problem = SaveWorldTo(name);
+    if (!problem.empty()) MessageBox(problem);
+}
+}  // namespace
+
 void SaveWorld() {
     if (!worldLoaded) return;
     const std::string name = FileDialog("Save World", "*.LEV");
     if (name.empty()) return;
-    const std::string problem = SaveWorldTo(name);
-    if (!problem.empty()) MessageBox(problem);
+    if (dialogNameTyped && FileThere(name)) {
+        const std::string_view choices[] = {" Replace ", " Cancel "};
+        if (MessageBoxChoice("The world " + Shown(name) + " exists already. Replace it?", choices) != 0) return;
+    }
+    SaveAndSay(name);
+}
+
+void SaveWorldAgain() {
+    if (!worldLoaded || worldFileName.empty()) return;
+    SaveAndSay(worldFileName);
 }

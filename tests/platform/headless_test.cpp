@@ -544,7 +544,7 @@ TEST(HeadlessEndToEnd, BadScriptNamesFileAndLineAndEndsWithCode2) {
     WriteFile(dir.File("bad.txt"), "1 down 30\n2 jump\n");
     const ProbeResult r = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("bad.txt")}});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "VW_SCRIPT " + dir.File("bad.txt") + ":2: unknown event \"jump\" (down, up, bytes, mouse, capture, close, pad, frame)\n");
+    EXPECT_EQ(r.err, "VW_SCRIPT " + dir.File("bad.txt") + ":2: unknown event \"jump\" (down, up, bytes, mouse, wheel, capture, close, pad, frame)\n");
     EXPECT_EQ(r.out, "");
     const ProbeResult missing = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("none.txt")}});
     EXPECT_EQ(missing.exitCode, 2);
