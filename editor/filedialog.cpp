@@ -2,7 +2,7 @@
 //
 // The dialog saves the 185 x 160 screen area it covers, disables and hides the buttons
 // beneath it, runs its own button loop until OK or Cancel (or a close request), and puts
-// everything back. The list and the choice survive between openings; the list is read
+// everything back. When more names match than the 200 it lists, its title says so. The list and the choice survive between openings; the list is read
 // from the directory every time.
 //
 // Sections: [Screen blocks] [State] [Drawing] [Actions] [The dialog]
@@ -92,6 +92,7 @@ int16_t topFile;            // entry shown on the first list row; -1 after Cance
 bool dialogDone;            // ends the dialog's button loop
 bool typing;                // the name field shows typedName, not the chosen entry
 std::string typedName;      // the name typed so far
+size_t matchingFiles;       // names the last search found, also those beyond the first 200
 
 // The covered area and where it goes back.
 constexpr int16_t BlockX = 68, BlockY = 21;
@@ -258,9 +259,11 @@ constexpr KeyBinding DialogKeys[] = {
 };
 static_assert(std::size(DialogKeys) == 12, "list keys, the wheel, OK, Cancel, Backspace and typing");
 
-// The directory's matching names, the first 200 in search order, sorted by character codes.
+// The directory's matching names, the first 200 in search order (which is name order),
+// sorted by character codes.
 void ReadDirectory(std::string_view pattern) {
     const std::vector<std::string> found = DosFindFiles(std::string(pattern).c_str());
+    matchingFiles = found.size();
     int count = 0;
     for (const std::string& name : found) {
         if (count == MaxFiles) break;
@@ -272,6 +275,19 @@ void ReadDirectory(std::string_view pattern) {
     for (int i = count; i < MaxFiles; ++i) fileNames[size_t(i)].clear();
     lastFile = int16_t(count - 1);
     std::sort(fileNames.begin(), fileNames.begin() + count);
+}
+
+// Characters of the 8-pixel font the title bar holds inside its bevel.
+constexpr size_t TitleChars = 22;
+
+// The title, and when more names match than the list holds, how many it shows of how
+// many: "Load World 200 of 317" (or "Load World 200/12345" where that would not fit).
+std::string TitleWithCount(std::string_view title) {
+    std::string shown(title);
+    if (matchingFiles <= size_t(MaxFiles)) return shown;
+    const std::string listed = std::to_string(lastFile + 1), all = std::to_string(matchingFiles);
+    const std::string words = shown + " " + listed + " of " + all;
+    return words.size() <= TitleChars ? words : shown + " " + listed + "/" + all;
 }
 }  // namespace
 
@@ -312,7 +328,7 @@ std::string FileDialog(std::string_view title, std::string_view pattern) {
     DisableAllButtons();
     HideAllButtons();
     MouseHide();
-    DrawDialogFrame(title);
+    DrawDialogFrame(TitleWithCount(title));
     DrawList();
     int16_t indexes[DialogButtonCount];
     for (int i = 0; i < DialogButtonCount; ++i) indexes[i] = AddLayoutButton(DialogButtons[i], Black);

@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-// Lists the regular files of the current directory that match pattern (at most 200,
-// sorted by character codes), lets the user pick one with the mouse and returns it as
+// Lists the regular files of the current directory that match pattern (the first 200 by
+// name, sorted by character codes; with more the title reads, say, "Load World 200 of
+// 317"), lets the user pick one with the mouse and returns it as
 // the directory search gave it (at most 12 characters), or "" after Cancel, after OK with
 // no file, or when a close request ended the dialog. The screen under the dialog and the
 // buttons beneath it are given back as they were.

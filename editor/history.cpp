@@ -1,7 +1,8 @@
 // editor/history.cpp -- steps of changed cells, undone and redone, and the saved state.
 //
-// Every state of the world the history can reach has a number: the state after each step
-// is that step's serial, the state before the oldest step kept is baseSerial. The saved
+// Every state of the level the history can reach has a number: the state after each step
+// that changed the level is that step's serial, the state before the oldest step kept is
+// baseSerial. The saved
 // state is remembered by its number, so going back to it by undo or redo makes the world
 // saved again, and a saved state that was dropped (the oldest steps, or the steps undone
 // when a new change came) never comes back.
@@ -12,6 +13,8 @@
 
 #include "editor/world.h"
 
+bool worldChanged;
+
 namespace {
 struct Change {
     uint16_t cell;   // row * 241 + column
@@ -21,6 +24,7 @@ struct Change {
 struct Step {
     std::vector<Change> changes;   // in the order the cells were first changed
     uint64_t serial;               // the number of the state after the step
+    bool changesLevel;             // closed: a cell of the level (one that is saved) changed
 };
 
 std::deque<Step> steps;      // oldest first: steps[0..position) applied, the rest undone
@@ -31,20 +35,38 @@ uint64_t nextSerial = 1;     // the number the next step gets
 uint64_t savedSerial;        // the number of the state last loaded or saved
 size_t changesHeld;          // changes in all steps
 std::vector<int32_t> slotOfCell;   // open step: index of each cell's change, -1 for none
+size_t openLevelChanges;     // open step: its changes of level cells that are changes in net
 
-uint64_t SerialBefore(size_t applied) {
-    return applied == 0 ? baseSerial : steps[applied - 1].serial;
+// A cell of the level, 0..maxCol and 0..maxRow: one that is saved.
+bool InLevel(uint16_t cell) {
+    return cell % GridSide <= maxCol && cell / GridSide <= maxRow;
 }
 
-// The number of the world's state; an open step that has so far changed nothing in net
-// (cells stamped back) leaves the state before it.
-uint64_t CurrentSerial() {
-    if (stepOpen) {
-        for (const Change& c : steps[position - 1].changes)
-            if (c.before != c.after) return SerialBefore(position);
-        return SerialBefore(position - 1);
+bool ChangesLevel(const Step& step) {
+    for (const Change& c : step.changes)
+        if (c.before != c.after && InLevel(c.cell)) return true;
+    return false;
+}
+
+// The number of the state after the first `applied` steps. A step that changed no cell
+// of the level (only cells beyond it, which are not saved, or none in net) leaves the
+// number of the state before it.
+uint64_t SerialAfter(size_t applied) {
+    for (size_t i = applied; i > 0; --i) {
+        const Step& step = steps[i - 1];
+        const bool open = stepOpen && i == position;
+        if (open ? openLevelChanges > 0 : step.changesLevel) return step.serial;
     }
-    return SerialBefore(position);
+    return baseSerial;
+}
+
+uint64_t CurrentSerial() {
+    return SerialAfter(position);
+}
+
+// worldChanged follows the state.
+void Follow() {
+    worldChanged = CurrentSerial() != savedSerial;
 }
 
 void ForgetOpenSlots() {
@@ -56,7 +78,7 @@ void ForgetOpenSlots() {
 void KeepWithinBudget() {
     while (changesHeld * sizeof(Change) > HistoryBudgetBytes && position > 1) {
         changesHeld -= steps.front().changes.size();
-        baseSerial = steps.front().serial;
+        if (steps.front().changesLevel) baseSerial = steps.front().serial;
         steps.pop_front();
         --position;
     }
@@ -90,6 +112,7 @@ void ClearHistory() {
     changesHeld = 0;
     baseSerial = nextSerial++;
     savedSerial = baseSerial;
+    Follow();
 }
 
 void CloseStep() {
@@ -103,32 +126,41 @@ void CloseStep() {
         if (c.before != c.after) kept.push_back(c);
     changesHeld -= step.changes.size() - kept.size();
     step.changes = std::move(kept);
+    step.changesLevel = ChangesLevel(step);
     if (step.changes.empty()) {
         steps.pop_back();
         --position;
     }
+    Follow();
 }
 
 void ChangeCell(int32_t cell, uint8_t value) {
     if (WorldGrid[cell] == value) return;
     if (!stepOpen) {
         DropUndone();
-        steps.push_back(Step{{}, nextSerial++});
+        steps.push_back(Step{{}, nextSerial++, false});
         ++position;
         stepOpen = true;
+        openLevelChanges = 0;
         if (slotOfCell.empty()) slotOfCell.assign(size_t(GridSide) * GridSide, -1);
     }
     Step& step = steps[position - 1];
     int32_t& slot = slotOfCell[size_t(cell)];
+    const bool inLevel = InLevel(uint16_t(cell));
     if (slot >= 0) {
-        step.changes[size_t(slot)].after = value;
+        Change& change = step.changes[size_t(slot)];
+        if (inLevel && change.before != change.after) --openLevelChanges;
+        if (inLevel && change.before != value) ++openLevelChanges;
+        change.after = value;
     } else {
         slot = int32_t(step.changes.size());
         step.changes.push_back({uint16_t(cell), WorldGrid[cell], value});
         ++changesHeld;
+        if (inLevel) ++openLevelChanges;
     }
     WorldGrid[cell] = value;
     KeepWithinBudget();
+    Follow();
 }
 
 bool UndoStep(ChangedCells& changed) {
@@ -137,6 +169,7 @@ bool UndoStep(ChangedCells& changed) {
     const Step& step = steps[--position];
     for (auto c = step.changes.rbegin(); c != step.changes.rend(); ++c) WorldGrid[c->cell] = c->before;
     changed = CellsOf(step);
+    Follow();
     return true;
 }
 
@@ -146,16 +179,18 @@ bool RedoStep(ChangedCells& changed) {
     const Step& step = steps[position++];
     for (const Change& c : step.changes) WorldGrid[c.cell] = c.after;
     changed = CellsOf(step);
+    Follow();
     return true;
 }
 
 void MarkWorldSaved() {
     CloseStep();
     savedSerial = CurrentSerial();
+    Follow();
 }
 
 bool WorldHasUnsavedChanges() {
-    return CurrentSerial() != savedSerial;
+    return worldChanged;
 }
 
 size_t UndoSteps() {

@@ -9,7 +9,9 @@
 // changes (a full 16 x 12 stamp a step: over 5,000 steps).
 //
 // The world is saved in the state of the last load or save; undoing or redoing back to
-// that state makes it saved again.
+// that state makes it saved again. Only the level's own cells (0..maxCol, 0..maxRow)
+// count: cells beyond it are not saved, so changing them is no unsaved change (it is a
+// step to undo all the same). worldChanged (editor/world.h) follows this after every call.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +41,7 @@ bool RedoStep(ChangedCells& changed);
 // The world as it is now is what its file holds (a save).
 void MarkWorldSaved();
 
-// The world differs from the state of the last load or save.
+// The level differs from the state of the last load or save: worldChanged.
 bool WorldHasUnsavedChanges();
 
 // Steps that can be undone and redone, and the bytes of changes held; for tests.

@@ -1,6 +1,9 @@
 // editor/messagebox.cpp -- the modal message box, made of the button toolkit like the
-// file dialog: the covered screen is kept in a screen block and put back on OK.
+// file dialog: the covered screen is kept in a screen block and put back when a button
+// is clicked.
 #include "editor/messagebox.h"
+
+#include <cassert>
 
 #include "editor/buttons.h"
 #include "editor/filedialog.h"
@@ -21,28 +24,35 @@ int16_t BoxTop(size_t lines) {
     return int16_t(MessageOkY - Margin - (LineSpacing * int(lines) - 2) - Margin);
 }
 
-constexpr int MaxChoices = 4;   // buttons a box can have
-bool messageDone;               // a button was clicked: ends the box's modal loop
-int messageChoice;              // the index of the button clicked
-int messageChoices;             // buttons of the box shown
+bool messageDone;   // a button was clicked: ends the box's modal loop
+int messageChoice;  // the index of the button clicked
 
-void Choose(int index) {
-    messageChoice = index;
+// The buttons' actions: button k sets the choice k. The box has room for this many.
+constexpr int MaxMessageButtons = 4;
+template <int K>
+void ChooseAction() {
+    messageChoice = K;
     messageDone = true;
 }
+constexpr ButtonAction ChoiceActions[MaxMessageButtons] = {ChooseAction<0>, ChooseAction<1>, ChooseAction<2>,
+                                                           ChooseAction<3>};
 
-void ChooseFirst() { Choose(0); }
-void ChooseSecond() { Choose(1); }
-void ChooseThird() { Choose(2); }
-void ChooseFourth() { Choose(3); }
-constexpr ButtonAction ChoiceActions[MaxChoices] = {ChooseFirst, ChooseSecond, ChooseThird, ChooseFourth};
-
-void ChooseLast() { Choose(messageChoices - 1); }
-
+// Enter clicks the first button, Escape the last.
+int messageButtons;   // buttons of the box shown
+void ChooseLast() {
+    messageChoice = messageButtons - 1;
+    messageDone = true;
+}
 constexpr KeyBinding MessageKeys[] = {
-    {KeyEnter, 0, ChooseFirst},
+    {KeyEnter, 0, ChooseAction<0>},
     {KeyEscape, 0, ChooseLast},
 };
+
+// Width of a text button in the 8-pixel font: 8 per character of the whole label and 6.
+constexpr int16_t ButtonWidth(std::string_view label) {
+    return int16_t(8 * int(label.size()) + 6);
+}
+static_assert(160 - ButtonWidth("  OK  ") / 2 == MessageOkX, "a lone OK button sits where it always did");
 
 }  // namespace
 
@@ -93,12 +103,12 @@ std::vector<std::string> MessageBoxLines(std::string_view text) {
 }
 
 void MessageBox(std::string_view text) {
-    const std::string_view ok[] = {"  OK  "};
-    MessageBoxChoice(text, ok);
+    constexpr std::string_view Ok[] = {"  OK  "};
+    MessageBoxChoice(text, Ok);
 }
 
 int MessageBoxChoice(std::string_view text, std::span<const std::string_view> labels) {
-    if (labels.size() > size_t(MaxChoices)) labels = labels.first(MaxChoices);
+    assert(!labels.empty() && labels.size() <= size_t(MaxMessageButtons) && "a message box has one to four buttons");
     const std::vector<std::string> lines = MessageBoxLines(text);
     const int16_t top = BoxTop(lines.size());
     const uint16_t width = uint16_t(MessageBoxX2 - MessageBoxX1 + 1);
@@ -119,21 +129,20 @@ int MessageBoxChoice(std::string_view text, std::span<const std::string_view> la
     SelectFont(8);
     for (size_t k = 0; k < lines.size(); ++k)
         DrawText(TextX, int16_t(top + Margin + LineSpacing * int(k)), lines[k], Black);
-    // The buttons side by side, centred on the box as the one OK button is.
-    int buttonsWidth = 8 * (int(labels.size()) - 1);
-    for (std::string_view label : labels) buttonsWidth += 8 * int(label.size()) + 6;
-    int16_t x = int16_t(MessageOkX + 27 - buttonsWidth / 2);
-    int16_t indexes[MaxChoices];
+    int16_t buttonsWidth = int16_t(MessageButtonGap * (int(labels.size()) - 1));
+    for (std::string_view label : labels) buttonsWidth = int16_t(buttonsWidth + ButtonWidth(label));
+    int16_t x = int16_t(160 - buttonsWidth / 2);   // one "  OK  " sits at MessageOkX
+    int16_t buttons[MaxMessageButtons];
     for (size_t k = 0; k < labels.size(); ++k) {
-        indexes[k] = AddTextButton(labels[k], 8, Black, x, MessageOkY, ChoiceActions[k]);
-        x = int16_t(x + 8 * int(labels[k].size()) + 6 + 8);
+        buttons[k] = AddTextButton(labels[k], 8, Black, x, MessageOkY, ChoiceActions[k]);
+        x = int16_t(x + ButtonWidth(labels[k]) + MessageButtonGap);
     }
-    messageChoices = int(labels.size());
     messageChoice = -1;
+    messageButtons = int(labels.size());
     MouseShow();
     PollButtonsUntil(messageDone, MessageKeys);
 
-    for (size_t k = 0; k < labels.size(); ++k) FreeButton(indexes[k]);
+    for (size_t k = 0; k < labels.size(); ++k) FreeButton(buttons[k]);
     MouseHide();
     EnableAllButtons();
     PutScreenBlock(covered, MessageBoxX1, top);

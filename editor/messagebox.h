@@ -23,7 +23,9 @@ std::vector<std::string> MessageBoxLines(std::string_view text);
 // as they were.
 void MessageBox(std::string_view text);
 
-// The same box with a button for each label, left to right and centred as OK is, one
-// blank between them. Returns the index of the button clicked (Enter: the first; Escape:
-// the last), or -1 when a close request ended the box.
+// The same box with a row of buttons in place of OK, from left to right in the order
+// given, centred under the text with MessageButtonGap pixels between them; returns the
+// index of the one clicked (Enter: the first; Escape: the last), or -1 when a close
+// request ended the box. With the single label "  OK  " it is MessageBox.
+constexpr int16_t MessageButtonGap = 8;
 int MessageBoxChoice(std::string_view text, std::span<const std::string_view> labels);

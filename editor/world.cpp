@@ -78,9 +78,10 @@ void DrawHint() {
     for (const HintText& h : Hint) DrawText(h.x, h.y, h.text, h.colour);
 }
 
-// "viewX, viewY " in white with a light grey shadow on a blue box; the trailing blank
-// clears what a longer text left behind.
+// "viewX, viewY " in white with a light grey shadow on a blue box. The box is cleared to
+// the right edge of the screen first, so no digit of a longer text is left behind.
 void DrawViewCoordinates() {
+    FillBox(CoordinatesX, CoordinatesY, 319, int16_t(CoordinatesY + 8), Blue);   // both layers' character cells
     SelectFont(8);
     const std::string text = std::to_string(viewX) + ", " + std::to_string(viewY) + " ";
     SetTextBackground(Blue);

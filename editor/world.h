@@ -35,7 +35,11 @@ extern uint8_t Brush[WindowColumns * WindowRows];   // value of offset (i, j) at
 extern int16_t brushWidth, brushHeight;          // 1..16 and 1..12; 0 before a selection
 extern int16_t tilesButton;                      // index of the "Tiles" button
 extern bool quitRequested;                       // ends the main loop
-extern std::string worldFileName;                // the level file last loaded or saved, "" before
+
+// Unsaved work: the level (cells 0..maxCol, 0..maxRow) differs from the state of the last
+// load or save, as the history (editor/history.h) keeps it. Quit asks before it is lost.
+extern bool worldChanged;
+extern std::string worldFileName;                // the level last loaded or saved ("" before)
 
 extern uint32_t worldViewRedraws;                // RedrawWorldView calls so far (for tests)
 
@@ -87,8 +91,8 @@ void ToggleTilePicker();
 void MapWindowAction();
 
 // Copies the brush into the level with its top-left cell at level cell (column, row), as
-// a change of the open step of the history. Cells that would land beyond column or row
-// 240 are dropped.
+// a change of the open step of the history (editor/history.h, which keeps worldChanged).
+// Cells that would land beyond column or row 240 are dropped.
 void StampBrush(int32_t column, int32_t row);
 
 // Fills the brush from window cells (sc, sr) to (cc, cr) inclusive: picker places in

@@ -4,15 +4,18 @@
 // Without a mouse driver the editor says so on the console and ends before touching the
 // screen. Otherwise it runs in mode 13h, drawing straight to the screen, until "Quit " is
 // clicked or the window is closed (or Ctrl+C): then it returns to text mode and ends with
-// exit code 0, saving nothing and asking nothing.
+// exit code 0. Unsaved changes are asked about first, or written to a recovery level
+// when the host ends the editor (editor/unsaved.h).
 //
 // The keys and the wheel do what the buttons do, and a little more (EditorKeys below);
 // nothing on the screen depends on them until one is pressed or turned.
 #include <iterator>
+#include <string>
 
 #include "editor/buttons.h"
 #include "editor/keys.h"
 #include "editor/playtest.h"
+#include "editor/unsaved.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
 #include "gfx/mouse.h"
@@ -80,6 +83,7 @@ void ProgramMain() {
     Button* pool = static_cast<Button*>(Allocate(uint32_t(PoolButtons * sizeof(Button))));
     paletteBuffer = static_cast<uint8_t*>(Allocate(PaletteBytes));
     tileSheetBuffer = static_cast<uint8_t*>(Allocate(EditorSheetBytes));
+    SetBreakChecking(false);   // Ctrl+C is a close request: the editor ends through its own way out
     InitButtons(PoolButtons, pool);
     SetButtonCornerColour(Blue);
 
@@ -102,10 +106,14 @@ void ProgramMain() {
 
     InstallEditorKeyboard();
     MouseShow();
-    quitRequested = false;
-    PollButtonsUntil(quitRequested, EditorKeys);   // also ends on a close request, as Quit does
+    do {
+        quitRequested = false;
+        PollButtonsUntil(quitRequested, EditorKeys);   // also ends on a close request, as Quit does
+    } while (!ReadyToQuit());
+    const std::string recovery = SaveRecoveryLevel();
 
     MouseHide();
     SetTextMode();
+    if (!recovery.empty()) ConsoleWriteLine(recovery);
     Halt(0);
 }

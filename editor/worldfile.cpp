@@ -37,10 +37,10 @@ struct DosErrorText {
 };
 constexpr DosErrorText DosErrorTexts[] = {
     {2, "file not found"},       {3, "path not found"},   {4, "too many open files"},
-    {5, "access denied"},        {100, "read error"},     {101, "disk full"},
-    {103, "file not open"},
+    {5, "access denied"},        {29, "write fault"},     {100, "read error"},
+    {101, "disk full"},          {103, "file not open"},
 };
-static_assert(std::size(DosErrorTexts) == 7, "one row per DOS error the file calls report");
+static_assert(std::size(DosErrorTexts) == 8, "one row per DOS error the file calls report");
 
 // Why the last file call failed, in words.
 std::string DosReason() {
@@ -78,17 +78,39 @@ struct LoadedWorld {
     uint8_t tileCount;
 };
 
+// A name line as a file name can be: no control characters (a tab aside), and for the
+// palette and the tile sheet, which are opened, not empty.
+bool NameLineFits(const std::string& line, bool mayBeEmpty) {
+    if (line.empty()) return mayBeEmpty;
+    for (const char c : line) {
+        const uint8_t code = uint8_t(c);
+        if ((code < 32 && code != '\t') || code == 127) return false;
+    }
+    return true;
+}
+
 // The level file's text; "" or the message.
 std::string ReadLevel(const std::string& name, LevelText& level) {
     DosFile* file = DosOpen(name.c_str());
     if (file == nullptr) return "The world " + Shown(name) + " cannot be opened (" + DosReason() + ").";
+    // Read whole or not at all: a level cut short would load its last cells as 0.
+    const int64_t fileSize = DosFileSize(file);
     std::vector<uint8_t> bytes;
-    const bool read = DosReadAll(file, bytes, MaxLevelFileBytes);
+    const bool read = fileSize >= 0 && fileSize <= int64_t(MaxLevelFileBytes) && DosReadAll(file, bytes, MaxLevelFileBytes + 1);
     const std::string reason = read ? "" : DosReason();
     DosClose(file);
+    if (fileSize > int64_t(MaxLevelFileBytes) || bytes.size() > MaxLevelFileBytes)
+        return "The world " + Shown(name) + " is longer than " + std::to_string(MaxLevelFileBytes >> 20) +
+               " MiB; the editor reads level files up to that size.";
     if (!read) return "The world " + Shown(name) + " cannot be read (" + reason + ").";
 
     const LevelProblem problem = ReadLevelText(bytes, EditorLimits, level);
+    if (!NameLineFits(level.paletteName, false) || !NameLineFits(level.tileName, false) ||
+        !NameLineFits(level.dataName, true))
+        return "The file " + Shown(name) + " is not a level: its first three lines are not file names.";
+    if (!level.sizeGiven)
+        return "The file " + Shown(name) + " is not a level: its size is not given as two whole numbers "
+               "after the three file names.";
     const std::string size = std::to_string(level.maxCol) + " " + std::to_string(level.maxRow);
     switch (problem) {
     case LevelProblem::None:
@@ -208,12 +230,48 @@ std::string WorldLevelText() {
 
 namespace {
 
-// Why the palette or the tile sheet was not written under the level's name for it, given
-// the reason its write failed (or "" when it was written); "" when it was written.
-std::string CompanionProblem(const char* what, const std::string& name, const std::string& reason) {
-    if (!PlainFileName(name))
-        return std::string("The ") + what + " " + Shown(name) +
-               " is not a plain file name in the world's directory, so it was not written.";
+// The extension of a plain name, upper-cased ("" without one).
+std::string UpperExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return ext;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Why the palette or the tile sheet must not be written under the name the level gives
+// it, in words ("" when it may be): a name outside the world's directory, the level being
+// saved, any other level, the game's key mapping, or the same file as the other one.
+std::string CompanionRefusal(const std::string& name, const std::string& levelName, const std::string& otherName,
+                             const char* otherWhat) {
+    if (!PlainFileName(name)) return "is not a plain file name in the world's directory";
+    if (SameNameIgnoringCase(name, levelName) || DosSameFile(name.c_str(), levelName.c_str()))
+        return "is the world being saved";
+    if (UpperExtension(name) == "LEV") return "is a level file";
+    if (SameNameIgnoringCase(name, "VEKTRO.INI") || DosSameFile(name.c_str(), "VEKTRO.INI"))
+        return "is the game's key mapping file";
+    if (SameNameIgnoringCase(name, otherName) || DosSameFile(name.c_str(), otherName.c_str()))
+        return std::string("is also the world's ") + otherWhat;
+    return "";
+}
+
+// Why the palette or the tile sheet was not written under the level's name for it: the
+// refusal, or the reason its write failed; "" when it was written.
+std::string CompanionProblem(const char* what, const std::string& name, const std::string& refusal,
+                             const std::string& reason) {
+    if (!refusal.empty())
+        return std::string("The ") + what + " " + Shown(name) + " " + refusal + ", so it was not written.";
     if (!reason.empty())
         return std::string("The ") + what + " " + Shown(name) + " could not be written (" + reason +
                "); its old file is unchanged.";
@@ -222,28 +280,37 @@ std::string CompanionProblem(const char* what, const std::string& name, const st
 
 }  // namespace
 
-std::string SaveWorldTo(const std::string& levelName) {
-    if (!worldLoaded) return "";
+std::string WriteLevelFile(const std::string& levelName) {
     const std::string text = WorldLevelText();
-    const std::string reason = WriteWhole(levelName, text.data(), text.size());
+    return WriteWhole(levelName, text.data(), text.size());
+}
+
+std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
+    if (levelSaved != nullptr) *levelSaved = false;
+    if (!worldLoaded) return "";
+    // Checked before the level is written: the level may be the very file a name gives.
+    const std::string paletteRefusal = CompanionRefusal(paletteFileName, levelName, tileFileName, "tile sheet");
+    const std::string sheetRefusal = CompanionRefusal(tileFileName, levelName, paletteFileName, "palette");
+    const std::string reason = WriteLevelFile(levelName);
     if (!reason.empty())
         return "The world " + Shown(levelName) + " could not be saved (" + reason + "). No file was changed.";
+    if (levelSaved != nullptr) *levelSaved = true;
     worldFileName = levelName;
     MarkWorldSaved();
     UpdateWindowTitle();
 
-    // The palette and the tile sheet are written only under plain names.
+    // The palette and the tile sheet are written only where nothing else is written over.
     std::string paletteReason, sheetReason;
-    if (PlainFileName(paletteFileName) && !SavePalette(paletteFileName.c_str(), paletteBuffer, 256))
+    if (paletteRefusal.empty() && !SavePalette(paletteFileName.c_str(), paletteBuffer, 256))
         paletteReason = DosReason();
-    if (PlainFileName(tileFileName)) {
+    if (sheetRefusal.empty()) {
         const std::span<const uint8_t> records = TileRecordsOf(tileSheetBuffer, tileCount);
         sheetReason = WriteWhole(tileFileName, records.data(), records.size());
     }
     std::string message;
     const std::string problems[] = {
-        CompanionProblem("palette", paletteFileName, paletteReason),
-        CompanionProblem("tile sheet", tileFileName, sheetReason),
+        CompanionProblem("palette", paletteFileName, paletteRefusal, paletteReason),
+        CompanionProblem("tile sheet", tileFileName, sheetRefusal, sheetReason),
     };
     for (const std::string& problem : problems) {
         if (problem.empty()) continue;

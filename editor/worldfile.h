@@ -2,16 +2,21 @@
 // dialog, and the palette file and tile sheet that the level names.
 //
 // A load reads all three files before it changes anything: when one of them cannot be
-// opened or read, the level's size does not fit the 241 x 241 grid, a number in it is
+// opened or read whole, the level's size does not fit the 241 x 241 grid, a number in it is
 // malformed, or the sheet has more than 255 tiles, a message box says so and the world,
 // the palette, the tiles and the view stay exactly as they were.
+//
+// A load also refuses a file that is not a level (name lines that are not file names, no
+// size as two whole numbers after them) and a file longer than the editor reads whole.
 //
 // A save writes the level in the writers' layout, then the palette (all 256 colours) and
 // the tile sheet (tileCount tiles) under the names the level carries. Each file is
 // written under a temporary name beside it and takes its own name only when written
-// whole, so a failure leaves the old file as it was; the message box says what failed.
-// The palette and the sheet are written only under plain names in the world's own
-// directory: a name with a directory part, a drive or ".." is left alone, with a message.
+// whole (a read-only file is not replaced at all), so a failure leaves the old file as it
+// was; the message box says what failed, whichever step it was. The palette and the
+// sheet are written only under plain names in the world's own directory, and never over
+// the level being saved, another level (".LEV"), "VEKTRO.INI" or each other: such a name
+// is left alone, with a message, and the level itself is still saved.
 #pragma once
 #include <string>
 #include <string_view>
@@ -34,9 +39,14 @@ std::string WorldLevelText();
 std::string LoadWorldFrom(const std::string& levelName);
 
 // Saves the world under the named level; "" when all three files were written, else
-// the message shown (every line of it). Does nothing before a world is loaded. Once the
-// level itself is written, the world is saved and that is its name.
-std::string SaveWorldTo(const std::string& levelName);
+// the message shown (every line of it). Does nothing before a world is loaded. When the
+// level itself was written, the world is saved (worldChanged cleared), worldFileName
+// takes the name and levelSaved (if given) is set.
+std::string SaveWorldTo(const std::string& levelName, bool* levelSaved = nullptr);
+
+// Writes the world's level file alone under the name (no palette, no tile sheet, and
+// worldChanged stays): the recovery level. "" or the reason it failed.
+std::string WriteLevelFile(const std::string& levelName);
 
 // A name made of one plain file name: no drive, no directory part, not "." or "..".
 bool PlainFileName(std::string_view name);

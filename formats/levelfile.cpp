@@ -16,6 +16,7 @@ struct LevelReader {
     std::span<const uint8_t> bytes;   // the file's bytes
     size_t at;                        // the next byte to read
     bool badNumber;                   // a token was not a whole number: every later one reads 0
+    bool missing;                     // the last number asked for was not there
 };
 
 // The next byte, or -1 at the end of the text.
@@ -50,6 +51,7 @@ int32_t ReadNumber(LevelReader& reader) {
     const size_t start = reader.at;
     while ((c = Peek(reader)) != -1 && c > ' ')
         ++reader.at;
+    reader.missing = reader.at == start;
     if (reader.at == start || reader.badNumber)
         return 0;
     const std::string_view token(reinterpret_cast<const char*>(reader.bytes.data()) + start, reader.at - start);
@@ -76,14 +78,16 @@ LevelProblem CheckSize(int32_t maxCol, int32_t maxRow, const LevelLimits& limits
 }  // namespace
 
 LevelProblem ReadLevelText(std::span<const uint8_t> bytes, const LevelLimits& limits, LevelText& level) {
-    LevelReader reader{bytes, 0, false};
+    LevelReader reader{bytes, 0, false, false};
     level.paletteName = ReadNameLine(reader);
     level.tileName = ReadNameLine(reader);
     level.dataName = ReadNameLine(reader);
     level.maxCol = int16_t(uint32_t(ReadNumber(reader)));
+    const bool widthMissing = reader.missing;
     level.maxRow = int16_t(uint32_t(ReadNumber(reader)));
     level.cells.clear();
     level.badNumber = reader.badNumber;
+    level.sizeGiven = !widthMissing && !reader.missing && !reader.badNumber;
 
     const LevelProblem problem = CheckSize(level.maxCol, level.maxRow, limits);
     if (problem != LevelProblem::None)

@@ -36,6 +36,7 @@ struct LevelText {
     int16_t maxCol = 0, maxRow = 0;                 // W and H as 16-bit
     std::vector<uint8_t> cells;   // (W+1)*(H+1) low 8 bits, row-major; missing cells 0
     bool badNumber = false;       // some token was not a whole number (it and all later read 0)
+    bool sizeGiven = false;       // W and H were both there, each a whole number
 };
 
 // Longest name line kept.

@@ -335,6 +335,7 @@ bool ReadMoreInput() {
     sigemptyset(&breaks);
     sigaddset(&breaks, SIGINT);
     sigaddset(&breaks, SIGTERM);
+    sigaddset(&breaks, SIGHUP);
     for (;;) {
         // With the break signals held back, look at the flag, then wait with them let
         // through: a Ctrl+C between the two cannot be missed.

@@ -4,8 +4,9 @@
 // A created file has no name while it is written (O_TMPFILE in the target's directory);
 // DosClose flushes and syncs it, links it in as ".vwtmp-XXXXXX" and renames that over the
 // target, only when every write succeeded. Where the file system has no unnamed files the
-// file is written under the hidden name from the start. Open, create, close
-// and the buffer refills and flushes are safe points.
+// file is written under the hidden name from the start. A file that exists without write
+// permission is read-only and is not replaced (error 5). Open, create, close and the
+// buffer refills and flushes are safe points.
 //
 // Sections: [Errors] [Names] [Open and create] [Reading] [Writing] [Directory search]
 #include "platform/dosfile.h"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -50,6 +52,9 @@ constexpr size_t FileBufferBytes = 64 * 1024;   // read-ahead / write-behind per
 namespace {
 int dosError;               // the DOS error number of the last file call, 0 for none
 int64_t failWritesAfter = -1;   // test setting: bytes that may still be written, -1 no limit
+CloseFault failClose;           // test setting: the step of closing a created file that fails
+uint32_t failCloseNth;          // and which close (1 the first), 0 every one
+uint32_t createdCloses;         // closes of created files so far
 bool unnamedFilesRefused;       // test setting: behave as a file system without unnamed files
 }
 
@@ -67,6 +72,12 @@ void SetDosError(int number) {
 
 void SetFailWritesAfter(int64_t bytes) {
     failWritesAfter = bytes;
+}
+
+void SetFailClose(CloseFault step, uint32_t nth) {
+    failClose = step;
+    failCloseNth = nth;
+    createdCloses = 0;
 }
 
 void SetUnnamedFilesAllowed(bool allowed) {
@@ -169,6 +180,14 @@ std::string DosHostPath(const char* name) {
     return path;
 }
 
+bool DosSameFile(const char* a, const char* b) {
+    const std::string pathA = DosHostPath(a), pathB = DosHostPath(b);
+    if (pathA == pathB) return true;
+    struct stat stA {}, stB {};
+    if (stat(pathA.c_str(), &stA) != 0 || stat(pathB.c_str(), &stB) != 0) return false;
+    return stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+}
+
 //-----------------------------------------------------------------------------
 // [Open and create]
 //-----------------------------------------------------------------------------
@@ -258,6 +277,12 @@ DosFile* DosCreate(const char* name) {
     }
     if (stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
+            SetDosError(5);
+            return nullptr;
+        }
+        // As DOS refuses to create over a read-only file, so is one here: no write
+        // permission bit at all (which root would ignore), or none this process may use.
+        if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             SetDosError(5);
             return nullptr;
         }
@@ -450,13 +475,23 @@ bool DosClose(DosFile* file) {
         delete file;
         return true;
     }
+    ++createdCloses;
+    const CloseFault fault = failCloseNth == 0 || createdCloses == failCloseNth ? failClose : CloseFault::None;
     bool ok = !file->failed && Flush(file);
+    if (ok && fault == CloseFault::Flush) {   // the last buffer does not fit on the disk
+        SetDosError(101);
+        ok = false;
+    }
     if (ok && fchmod(file->fd, file->mode) != 0) {
         SetDosError(DosErrorFromErrno(errno, true));
         ok = false;
     }
+    if (ok && fault == CloseFault::Sync) {
+        SetDosError(29);
+        ok = false;
+    }
     if (ok && fsync(file->fd) != 0 && errno != EINVAL) {
-        SetDosError(DosErrorFromErrno(errno, true));
+        SetDosError(29);   // write fault: the data did not reach the disk
         ok = false;
     }
     if (ok && file->tempPath.empty() && !LinkAnonymousFile(file->fd, file->directory, file->tempPath)) {
@@ -469,6 +504,10 @@ bool DosClose(DosFile* file) {
         SetDosError(DosErrorFromErrno(errno, true));
         ok = false;
     }
+    if (ok && fault == CloseFault::Rename) {
+        SetDosError(5);
+        ok = false;
+    }
     if (ok && rename(file->tempPath.c_str(), file->targetPath.c_str()) != 0) {
         SetDosError(DosErrorFromErrno(errno, true));
         ok = false;
@@ -476,7 +515,8 @@ bool DosClose(DosFile* file) {
     if (!ok) {
         if (!file->tempPath.empty()) unlink(file->tempPath.c_str());
     } else {
-        // Make the rename itself durable.
+        // Make the rename itself durable. The file has been replaced by now, so a failure
+        // here is not reported as one of the save (that would say the old file stayed).
         const std::string dir = Parent(file->targetPath);
         const int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0) {
@@ -583,6 +623,9 @@ std::vector<std::string> DosFindFiles(const char* pattern) {
         names.emplace_back(name);
     }
     closedir(d);
+    // In name order, so that a caller that keeps only the first names keeps the same ones
+    // on every file system (the host's directory order is a hash order).
+    std::sort(names.begin(), names.end());
     SetDosError(names.empty() ? 18 : 0);
     return names;
 }

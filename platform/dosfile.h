@@ -5,11 +5,15 @@
 // directory. Created files are written without a name (or, where the file system cannot,
 // under a hidden temporary name) in the same directory and renamed into place by DosClose
 // only when every write succeeded, so a failed save never destroys the file it was
-// replacing and a run killed midway leaves no half-written file behind.
+// replacing and a run killed midway leaves no half-written file behind. A file without
+// write permission is read-only, as DOS has it: DosCreate refuses to replace it (error 5,
+// also for root), and nothing is written.
+//
 //
 // Errors are DOS error numbers, kept by DosError() until the next file call: 2 file not
 // found, 3 path not found, 4 too many open files, 5 access denied, 100 disk read error,
-// 101 disk write error (disk full), 103 file not open.
+// 29 write fault (the data could not be synced to the disk), 101 disk write error (disk
+// full), 103 file not open.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,7 +22,7 @@
 struct DosFile;
 
 DosFile* DosOpen(const char* name);     // for reading; nullptr and DosError() on failure
-DosFile* DosCreate(const char* name);   // for writing (replaces on close); nullptr on failure
+DosFile* DosCreate(const char* name);   // for writing (replaces on close); nullptr on failure, 5 for a read-only file
 // Reads up to n bytes; returns the number read (0 at end of file or on error).
 uint32_t DosRead(DosFile* file, void* buffer, uint32_t n);
 // Reads one byte; -1 at end of file.
@@ -29,7 +33,8 @@ int64_t DosFileSize(DosFile* file);
 // with DosError() set, when a read fails (bytes then holds what was read before).
 bool DosReadAll(DosFile* file, std::vector<uint8_t>& bytes, uint32_t limit);
 // Closes the file. For a created file: flushes, syncs and renames it into place; false
-// (and the temporary removed, the old file untouched) if anything failed.
+// (DosError() says why, the temporary is removed, the old file untouched) if any of the
+// three failed.
 bool DosClose(DosFile* file);
 // Closes a created file without replacing anything.
 void DosAbandon(DosFile* file);
@@ -41,7 +46,11 @@ void DosClearError();
 // case, or the name as it would be created.
 std::string DosHostPath(const char* name);
 
+// Whether two names are one file: they resolve to the same host path, or to the same
+// existing file (a link, or a link's target).
+bool DosSameFile(const char* a, const char* b);
+
 // Directory search (find first / find next): regular files of the current directory
 // whose names fit 8.3 and match the pattern ("*.LEV", "?" and "*" as DOS has them)
-// without regard to case. Names are returned as they are stored, in directory order.
+// without regard to case. Names are returned as they are stored, sorted by character codes.
 std::vector<std::string> DosFindFiles(const char* pattern);

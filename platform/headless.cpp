@@ -133,7 +133,7 @@ void CheckTickLimit() {
     if (!limitReached && ticks >= limit) {
         limitReached = true;
         PlatformMessage("VW_TICK_LIMIT reached (" + std::to_string(limit) + " ticks): closing");
-        RequestClose();
+        RequestClose(CloseReason::TickLimit);
     }
     if (limitReached && !limitEnforced && ticks >= limit + TickLimitGrace) {
         limitEnforced = true;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/runtime.h"
 
 //-----------------------------------------------------------------------------
@@ -20,6 +21,8 @@ enum class ScaleMode : uint8_t { Aspect, Integer, Nearest };
 // How the window's picture reaches the display: chosen by the renderer (a software
 // rasteriser gets the processor path), through the GPU renderer, or scaled on the processor.
 enum class PresentPath : uint8_t { Auto, Gpu, Cpu };
+// A step of closing a created file that a test makes fail (VW_FAIL_CLOSE).
+enum class CloseFault : uint8_t { None, Flush, Sync, Rename };
 
 struct PlatformSettings {
     MachineKind machine;
@@ -39,6 +42,8 @@ struct PlatformSettings {
     uint64_t memoryLimit;        // VW_MEMORY_LIMIT, 0 for none
     bool noFaultHandler;         // VW_NO_FAULT_HANDLER set
     int64_t failWritesAfter;     // VW_FAIL_WRITES_AFTER: bytes of file data before writes fail; -1 never
+    CloseFault failClose;        // VW_FAIL_CLOSE=flush|sync|rename[:N]: a step of closing a created file fails
+    uint32_t failCloseNth;       // its N: the Nth close of a created file, 0 every one
     std::string padMapping;      // VW_PAD_MAPPING: the game pads' mapping file, empty for the default
     std::string childScriptPath; // VW_CHILD_SCRIPT: the script of a program this one starts, empty for none
     bool childTickLimitSet;      // VW_CHILD_TICK_LIMIT given
@@ -88,10 +93,10 @@ CodeAddress CodeAddressOf(const void* address);
 // "Runtime error N at SSSS:OOOO." for the given error.
 std::string RunTimeErrorReport(int number, const CodeAddress& address);
 
-// Ctrl+C / SIGTERM arrived and has not ended the program yet.
+// Ctrl+C / SIGTERM / SIGHUP arrived and has not ended the program yet.
 bool BreakPending();
 bool BreakChecking();
-bool SignalCloseRequested();   // a SIGINT/SIGTERM has ever arrived
+bool SignalCloseRequested();   // a SIGINT/SIGTERM/SIGHUP has ever arrived
 
 // At console calls: with break checking on and a break pending, writes "^C" and a
 // line end and ends the program with exit code 255.
@@ -184,8 +189,8 @@ void RemoveFirstFrameMarker();
 // close is seen where the recorded run saw it, even between safe points).
 void TakeDueClose();
 
-// Sets CloseRequested.
-void RequestClose();
+// Sets CloseRequested, for the given reason.
+void RequestClose(CloseReason reason);
 
 // The window's close button: a close event, due where input falls due.
 void InjectCloseEvent();
@@ -412,6 +417,11 @@ bool DosPatternMatches(std::string_view pattern, std::string_view name);
 
 // Test setting: file writes fail as a full disk after this many more bytes (-1 never).
 void SetFailWritesAfter(int64_t bytes);
+
+// Test setting: the step of closing a created file that fails (VW_FAIL_CLOSE): the last
+// flush (error 101), the sync (29) or the rename into place (5); at the nth close of a
+// created file (1 the first), or at every one with nth 0.
+void SetFailClose(CloseFault step, uint32_t nth);
 
 // Test setting: false makes created files take their hidden temporary name from the start,
 // as on a file system without unnamed (O_TMPFILE) files. Allowed by default.

@@ -56,6 +56,7 @@ uint8_t repeatingCode;              // make code the keyboard repeats, 0 for non
 uint8_t repeatingPrefix;            // and its prefix byte (0xE0 or 0)
 uint32_t repeatSerial;              // number of the current repeat; older Repeat bytes are dropped
 bool closeRequested;                // close button, tick limit or script "close"
+CloseReason closeReason;            // what asked for the close (None while none is asked)
 bool machineStarted;                // MachineStart ran (programs) or a lazy start (tests)
 uint32_t startHundredths;           // the time of day at clock 0, hundredths since midnight
 uint64_t lastDeliveryClock;         // the clock of the last DeliverDue call
@@ -306,6 +307,7 @@ void DeliverEvent(const MachineEvent& e) {
     case EventKind::Close:
         if (!closeRequested) RecordClose(e.due);
         closeRequested = true;
+        if (closeReason < CloseReason::Window) closeReason = CloseReason::Window;
         break;
     case EventKind::Pad:
         GamepadScriptAction(e);
@@ -315,12 +317,12 @@ void DeliverEvent(const MachineEvent& e) {
     }
 }
 
-// A Ctrl+C or SIGTERM becomes a close of the machine where it is first seen, so that a
+// A Ctrl+C, SIGTERM or SIGHUP becomes a close of the machine where it is first seen, so that a
 // record holds it.
 void PassOnSignalClose() {
     if (signalCloseSeen || !SignalCloseRequested()) return;
     signalCloseSeen = true;
-    RequestClose();
+    RequestClose(CloseReason::Signal);
 }
 }  // namespace
 
@@ -380,7 +382,7 @@ void TakeDueClose() {
     if (events.empty() || events.front().kind != EventKind::Close) return;
     if (events.front().due > ProgramClock()) return;
     events.pop_front();
-    RequestClose();
+    RequestClose(CloseReason::Window);
 }
 
 namespace {
@@ -393,9 +395,22 @@ uint64_t InputDue() {
 }
 }  // namespace
 
-void RequestClose() {
+void RequestClose(CloseReason reason) {
     if (!closeRequested) RecordClose(ProgramClock());
     closeRequested = true;
+    if (closeReason < reason) closeReason = reason;
+}
+
+CloseReason CloseRequestReason() {
+    CloseRequested();   // a signal not yet passed on counts
+    return closeRequested ? closeReason : CloseReason::None;
+}
+
+bool WithdrawWindowClose() {
+    if (!CloseRequested() || closeReason != CloseReason::Window) return false;
+    closeRequested = false;
+    closeReason = CloseReason::None;
+    return true;
 }
 
 void InjectCloseEvent() {
@@ -561,6 +576,7 @@ void MachineResetForTests() {
     repeatingPrefix = 0;
     ++repeatSerial;
     closeRequested = false;
+    closeReason = CloseReason::None;
     signalCloseSeen = false;
     lastDeliveryClock = 0;
     SetReplaying(false);

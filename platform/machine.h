@@ -58,8 +58,24 @@ void WaitForInterrupt();
 void ServiceInterrupts();
 
 // The user asked the program to end: the window's close button, Ctrl+C in the
-// terminal, or the headless machine's tick limit. Stays true once set.
+// terminal, or the headless machine's tick limit. Stays true once set, unless a window's
+// request is withdrawn.
 bool CloseRequested();
+
+// What asked the program to end. A later request of a stronger kind replaces a weaker one
+// (Window < Signal < TickLimit), never the other way round.
+enum class CloseReason : uint8_t {
+    None,        // nothing asked
+    Window,      // the window's close button, or a script's "close"
+    Signal,      // Ctrl+C, SIGTERM or SIGHUP from the host
+    TickLimit,   // the headless machine's tick limit: the program ends at once
+};
+CloseReason CloseRequestReason();
+
+// Takes back a close request of the window, for a program that asks the user first and
+// may carry on: CloseRequested() is false again until the next request. A signal's or the
+// tick limit's request stays; false then (and when nothing was requested).
+bool WithdrawWindowClose();
 
 // Ctrl+C checking at console calls, as DOS does (on by default): with a break pending,
 // the next console write or read writes "^C" and a line end and ends the program with

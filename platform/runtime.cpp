@@ -217,6 +217,28 @@ bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error
         }
         s.failWritesAfter = int64_t(n);
     }
+    if (const char* v = getenv("VW_FAIL_CLOSE"); v && *v) {
+        struct CloseFaultName {
+            const char* name;
+            CloseFault step;
+        };
+        constexpr CloseFaultName steps[] = {
+            {"flush", CloseFault::Flush}, {"sync", CloseFault::Sync}, {"rename", CloseFault::Rename}};
+        const std::string_view text = v;
+        const size_t colon = text.find(':');
+        const std::string_view step = text.substr(0, colon);
+        s.failClose = CloseFault::None;
+        for (const CloseFaultName& row : steps)
+            if (step == row.name) s.failClose = row.step;
+        n = 0;
+        const bool nthGiven = colon != std::string_view::npos;
+        if (s.failClose == CloseFault::None ||
+            (nthGiven && (!ParseUnsigned(std::string(text.substr(colon + 1)).c_str(), UINT32_MAX, n) || n == 0))) {
+            error = std::string("VW_FAIL_CLOSE must be flush, sync or rename, with :N for the Nth close only, not \"") + v + "\"";
+            return false;
+        }
+        s.failCloseNth = uint32_t(n);
+    }
     if (const char* v = getenv("VW_PAD_MAPPING"); v && *v) s.padMapping = v;
     if (const char* v = getenv("VW_CHILD_SCRIPT"); v && *v) s.childScriptPath = v;
     if (const char* v = getenv("VW_CHILD_TICK_LIMIT"); v && *v) {
@@ -376,8 +398,8 @@ CodeAddress CodeAddressOf(const void* address) {
 // [Signals]
 //-----------------------------------------------------------------------------
 namespace {
-volatile sig_atomic_t breakSignals;   // SIGINT/SIGTERM received and not yet acted on
-volatile sig_atomic_t closeSignalled; // a SIGINT/SIGTERM has ever been received
+volatile sig_atomic_t breakSignals;   // SIGINT/SIGTERM/SIGHUP received and not yet acted on
+volatile sig_atomic_t closeSignalled; // a SIGINT/SIGTERM/SIGHUP has ever been received
 bool breakChecking = true;            // Ctrl+C ends the program at console calls
 
 void BreakSignalHandler(int signal) {
@@ -438,6 +460,9 @@ void InstallBreakHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal went away: end as for Ctrl+C; unless started with hang-ups ignored (nohup).
+    struct sigaction hangup {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, nullptr);   // a closed pipe is a write error, not the end
@@ -498,5 +523,6 @@ void RuntimeStart(int argc, char** argv) {
     const PlatformSettings& s = Settings();
     SetMemoryLimit(s.memoryLimit);
     SetFailWritesAfter(s.failWritesAfter);
+    SetFailClose(s.failClose, s.failCloseNth);
     if (!s.noFaultHandler) InstallFaultHandlers();
 }

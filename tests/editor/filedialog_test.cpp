@@ -374,23 +374,79 @@ TEST_F(FileDialogRun, TwentyFilesScrollFiveTimesAndNotASixth) {
     EXPECT_EQ(Differing(Capture("reopened.png"), Picture("Load World", names, 0, 18)), 0);
 }
 
-TEST_F(FileDialogRun, OnlyTheFirstTwoHundredNamesOfTheSearchAreListed) {
-    const std::vector<std::string> all = Numbered("H", 100), more = Numbered("K", 105);
+// With 317 matching files the first 200 by name are listed, whatever order the directory
+// keeps them in, and the title says how many of how many.
+TEST_F(FileDialogRun, TheFirstTwoHundredNamesByNameAreListedAndTheTitleCountsThem) {
+    std::vector<std::string> all;
+    for (int i = 316; i >= 0; --i) {   // made last to first, so that no file system keeps name order
+        char name[16];
+        snprintf(name, sizeof name, "L%03d.LEV", (i * 7) % 317);
+        all.push_back(name);
+    }
     Levels(all);
-    Levels(more);
-    // The names the directory search gives first, in its order, then sorted.
-    std::vector<std::string> names = DosFindFiles((dir + "/*.LEV").c_str());
-    ASSERT_EQ(names.size(), 205u);
-    names.resize(200);
-    std::sort(names.begin(), names.end());
+    std::sort(all.begin(), all.end());
+    const std::vector<std::string> names(all.begin(), all.begin() + 200);
     Script s;
     s.Click(LoadButton);
+    s.Capture("opened.png");
     for (int i = 0; i < 186; ++i) s.Click(DownArrow);   // one more than the list can scroll
     s.Click(Row(14));
     s.Capture("end.png");
     s.Click(OkButton);
-    EXPECT_EQ(Run(s), (std::vector<std::string>{"Load World: [" + names[199] + "] " + names[199] + " here", "quit"}));
-    EXPECT_EQ(Differing(Capture("end.png"), Picture("Load World", names, 185, 199)), 0);
+    s.Click(SaveButton);
+    s.Capture("save.png");
+    s.Click(CancelButton);
+    EXPECT_EQ(Run(s), (std::vector<std::string>{"Load World: [L199.LEV] L199.LEV here", "Save World: []", "quit"}));
+    EXPECT_EQ(Differing(Capture("opened.png"), Picture("Load World 200 of 317", names, 0, 0)), 0);
+    EXPECT_EQ(Differing(Capture("end.png"), Picture("Load World 200 of 317", names, 185, 199)), 0);
+    EXPECT_EQ(Differing(Capture("save.png"), Picture("Save World 200 of 317", names, 0, 199)), 0);
+
+    // Exactly 200: the title as ever.
+    for (int i = 200; i < 317; ++i) std::remove((dir + "/" + all[size_t(i)]).c_str());
+    Script again;
+    again.Click(LoadButton);
+    again.Capture("two-hundred.png");
+    again.Click(CancelButton);
+    Run(again);
+    EXPECT_EQ(Differing(Capture("two-hundred.png"), Picture("Load World", names, 0, 0)), 0);
+}
+
+// Names of the full twelve characters fit the list and the name field; with more than 15
+// names the bottom pixel row of the list (y 174) is the last row's outline and picks
+// nothing; the last entry picked is offered again when the dialog reopens, in the name
+// field only, with the list from its first entry.
+TEST_F(FileDialogRun, TwelveCharacterNamesTheBottomRowAndReopeningAfterTheLastEntry) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 17; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "ABCDEF%02d.LEV", i);
+        names.push_back(name);
+    }
+    Levels(names);
+    Level("ABCDEFGHI.LEV");   // thirteen characters: not 8.3, not listed
+    Script s;
+    s.Click(LoadButton);
+    s.Click(Row(14));
+    s.Capture("row14.png");
+    s.Click({120, 174});   // the bottom pixel row: below row 14, so nothing
+    s.Capture("bottom.png");
+    s.Click(DownArrow);
+    s.Click(DownArrow);
+    s.Click(DownArrow);   // only two scrolls: the last page shows the last 15 names
+    s.Click(Row(14));     // the last entry, ABCDEF16
+    s.Capture("last.png");
+    s.Click(OkButton);
+    s.Click(LoadButton);
+    s.Capture("reopened.png");
+    s.Click(OkButton);
+    EXPECT_EQ(Run(s), (std::vector<std::string>{"Load World: [ABCDEF16.LEV] ABCDEF16.LEV here",
+                                               "Load World: [ABCDEF16.LEV] ABCDEF16.LEV here", "quit"}));
+    const Frame row14 = Capture("row14.png");
+    EXPECT_EQ(Differing(row14, Picture("Load World", names, 0, 14)), 0);
+    EXPECT_EQ(row14[size_t(174 * 320 + 120)], 1) << "the outline's bottom edge is the list's bottom pixel row";
+    EXPECT_EQ(Differing(Capture("bottom.png"), Picture("Load World", names, 0, 14)), 0);
+    EXPECT_EQ(Differing(Capture("last.png"), Picture("Load World", names, 2, 16)), 0);
+    EXPECT_EQ(Differing(Capture("reopened.png"), Picture("Load World", names, 0, 16)), 0);
 }
 
 TEST_F(FileDialogRun, FifteenFilesDoNotScroll) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,30 @@
 #include "tests/editor/editor_script.h"
 #include "tests/support/run_program.h"
 
-#ifndef WORLDEDIT_PATH
-#error "WORLDEDIT_PATH names the worldedit binary"
-#endif
-
 namespace {
+
+using Cells = std::vector<std::vector<int>>;
+
+// Cells all different from their neighbours: value (3 c + 7 r) mod 30, so every view of
+// the level looks different.
+Cells PatternCells(int columns, int rows) {
+    Cells cells = Blank(columns, rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) cells[size_t(r)][size_t(c)] = (3 * c + 7 * r) % 30;
+    return cells;
+}
+
+std::string In(const EditorDir& dir, const std::string& name) {
+    return dir.path + "/" + name;
+}
+
+// The directory's files by name (the scripts and captures aside).
+std::map<std::string, std::string> FileMap(const EditorDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& [name, bytes] : dir.Files())
+        if (!name.ends_with(".txt")) files[name] = bytes;
+    return files;
+}
 
 constexpr Point UpTenButton = {287, 123}, UpOneButton = {287, 136};
 constexpr Point LeftTenButton = {263, 152}, LeftOneButton = {277, 152};
@@ -45,10 +65,10 @@ void SaveAs(Script& s, const std::string& name) {
     s.Key(KeyEnterCode, false, false, 60);
 }
 
-void ExpectSamePictures(const WorkDir& a, const WorkDir& b, const std::vector<std::string>& names) {
+void ExpectSamePictures(const EditorDir& a, const EditorDir& b, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const IndexedImage x = Picture(a, name), y = Picture(b, name);
+        const IndexedImage x = Captured(a, name), y = Captured(b, name);
         EXPECT_EQ(PixelsDiffering(x, y), 0);
         EXPECT_EQ(x.title, y.title);
     }
@@ -58,14 +78,14 @@ void ExpectSamePictures(const WorkDir& a, const WorkDir& b, const std::vector<st
 int MapWindowDiffering(const IndexedImage& a, const IndexedImage& b) {
     int differing = 0;
     for (int y = 0; y < 192; ++y)
-        for (int x = 0; x < 256; ++x) differing += PixelAt(a, x, y) != PixelAt(b, x, y);
+        for (int x = 0; x < 256; ++x) differing += PixelOf(a, x, y) != PixelOf(b, x, y);
     return differing;
 }
 
 // Each picture differs from the one before it: every step moved something.
-void ExpectEachDiffers(const WorkDir& dir, const std::vector<std::string>& names) {
+void ExpectEachDiffers(const EditorDir& dir, const std::vector<std::string>& names) {
     for (size_t k = 1; k < names.size(); ++k)
-        EXPECT_GT(PixelsDiffering(Picture(dir, names[k - 1]), Picture(dir, names[k])), 0) << names[k];
+        EXPECT_GT(PixelsDiffering(Captured(dir, names[k - 1]), Captured(dir, names[k])), 0) << names[k];
 }
 
 }  // namespace
@@ -77,9 +97,9 @@ void ExpectEachDiffers(const WorkDir& dir, const std::vector<std::string>& names
 // A click stamp and a drag are one step each; every save in between writes exactly the
 // state reached; undoing back to the state saved last takes the title's mark away.
 TEST(WorldeditUndo, StampsAndDragsUndoneAndRedoneStepByStep) {
-    WorkDir dir;
-    dir.World(LevelFile(WorldNames, EmptyCells(20, 15)));
-    const auto before = dir.Files();
+    EditorDir dir;
+    dir.World(LevelText(TNames, Blank(20, 15)));
+    const auto before = FileMap(dir);
     Script s;
     s.ThroughDialog(LoadButton, 0);
     s.Park();
@@ -118,37 +138,37 @@ TEST(WorldeditUndo, StampsAndDragsUndoneAndRedoneStepByStep) {
     s.Park();
     s.Capture("clean.png");
     s.Quit();
-    const ProgramRun run = RunWorldedit(dir, s);
+    const ProgramRun run = RunEditor(dir, s);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
 
-    Cells stamp = EmptyCells(20, 15);
+    Cells stamp = Blank(20, 15);
     stamp[2][2] = 12;
     Cells both = stamp;
     for (int c = 4; c <= 6; ++c) both[4][size_t(c)] = 12;
-    EXPECT_EQ(dir.Read("S1.LEV"), LevelFile(WorldNames, both));
-    EXPECT_EQ(dir.Read("S2.LEV"), LevelFile(WorldNames, stamp)) << "one undo takes the whole drag";
-    EXPECT_EQ(dir.Read("S3.LEV"), LevelFile(WorldNames, EmptyCells(20, 15)));
-    EXPECT_EQ(dir.Read("S4.LEV"), LevelFile(WorldNames, stamp));
-    EXPECT_EQ(dir.Read("S5.LEV"), LevelFile(WorldNames, both));
+    EXPECT_EQ(dir.Read("S1.LEV"), LevelText(TNames, both));
+    EXPECT_EQ(dir.Read("S2.LEV"), LevelText(TNames, stamp)) << "one undo takes the whole drag";
+    EXPECT_EQ(dir.Read("S3.LEV"), LevelText(TNames, Blank(20, 15)));
+    EXPECT_EQ(dir.Read("S4.LEV"), LevelText(TNames, stamp));
+    EXPECT_EQ(dir.Read("S5.LEV"), LevelText(TNames, both));
     auto expected = before;
     for (const char* name : {"S1.LEV", "S2.LEV", "S3.LEV", "S4.LEV", "S5.LEV"}) expected[name] = dir.Read(name);
-    EXPECT_EQ(dir.Files(), expected) << "T.LEV, its palette and its tiles as they were";
+    EXPECT_EQ(FileMap(dir), expected) << "T.LEV, its palette and its tiles as they were";
 
-    EXPECT_EQ(Picture(dir, "loaded.png").title, Title("T.LEV", false));
-    EXPECT_EQ(Picture(dir, "stamped.png").title, Title("T.LEV", true));
-    EXPECT_EQ(Picture(dir, "saved.png").title, Title("S1.LEV", false));
-    EXPECT_EQ(Picture(dir, "redone.png").title, Title("S3.LEV", true));
-    EXPECT_EQ(Picture(dir, "changed.png").title, Title("S5.LEV", true));
-    EXPECT_EQ(Picture(dir, "clean.png").title, Title("S5.LEV", false)) << "undone back to the saved state";
-    EXPECT_EQ(PixelsDiffering(Picture(dir, "redone.png"), Picture(dir, "stamped.png")), 0);
-    EXPECT_EQ(PixelsDiffering(Picture(dir, "clean.png"), Picture(dir, "saved.png")), 0);
+    EXPECT_EQ(Captured(dir, "loaded.png").title, Title("T.LEV", false));
+    EXPECT_EQ(Captured(dir, "stamped.png").title, Title("T.LEV", true));
+    EXPECT_EQ(Captured(dir, "saved.png").title, Title("S1.LEV", false));
+    EXPECT_EQ(Captured(dir, "redone.png").title, Title("S3.LEV", true));
+    EXPECT_EQ(Captured(dir, "changed.png").title, Title("S5.LEV", true));
+    EXPECT_EQ(Captured(dir, "clean.png").title, Title("S5.LEV", false)) << "undone back to the saved state";
+    EXPECT_EQ(PixelsDiffering(Captured(dir, "redone.png"), Captured(dir, "stamped.png")), 0);
+    EXPECT_EQ(PixelsDiffering(Captured(dir, "clean.png"), Captured(dir, "saved.png")), 0);
 }
 
 // An undone change off the window: the view moves to show it; a redo of a change in
 // the window leaves the view where it is.
 TEST(WorldeditUndo, TheViewMovesToShowAnUndoneChange) {
-    WorkDir dir;
-    dir.World(LevelFile(WorldNames, PatternCells(40, 30)));
+    EditorDir dir;
+    dir.World(LevelText(TNames, PatternCells(40, 30)));
     Script s;
     s.ThroughDialog(LoadButton, 0);
     s.Park();
@@ -169,10 +189,10 @@ TEST(WorldeditUndo, TheViewMovesToShowAnUndoneChange) {
     s.Park();
     s.Capture("redone.png");
     s.Quit();
-    ASSERT_EQ(RunWorldedit(dir, s).exitCode, 0);
-    EXPECT_GT(MapWindowDiffering(Picture(dir, "away.png"), Picture(dir, "loaded.png")), 0);
-    EXPECT_EQ(MapWindowDiffering(Picture(dir, "undone.png"), Picture(dir, "loaded.png")), 0) << "back at (0, 0)";
-    EXPECT_EQ(MapWindowDiffering(Picture(dir, "redone.png"), Picture(dir, "stamped.png")), 0);
+    ASSERT_EQ(RunEditor(dir, s).exitCode, 0);
+    EXPECT_GT(MapWindowDiffering(Captured(dir, "away.png"), Captured(dir, "loaded.png")), 0);
+    EXPECT_EQ(MapWindowDiffering(Captured(dir, "undone.png"), Captured(dir, "loaded.png")), 0) << "back at (0, 0)";
+    EXPECT_EQ(MapWindowDiffering(Captured(dir, "redone.png"), Captured(dir, "stamped.png")), 0);
 }
 
 //-----------------------------------------------------------------------------
@@ -180,9 +200,9 @@ TEST(WorldeditUndo, TheViewMovesToShowAnUndoneChange) {
 //-----------------------------------------------------------------------------
 
 TEST(WorldeditNames, SaveUnderATypedNameAndAskBeforeReplacing) {
-    WorkDir dir;
-    dir.World(LevelFile(WorldNames, EmptyCells(5, 4)));
-    const auto before = dir.Files();
+    EditorDir dir;
+    dir.World(LevelText(TNames, Blank(5, 4)));
+    const auto before = FileMap(dir);
     Script s;
     s.ThroughDialog(LoadButton, 0);
     BrushOfTileTwelve(s);
@@ -209,44 +229,44 @@ TEST(WorldeditNames, SaveUnderATypedNameAndAskBeforeReplacing) {
     s.Key(KeyEnterCode, false, false, 60);
     s.Click(ReplaceButton, 1, 60);
     s.Quit();
-    const ProgramRun run = RunWorldedit(dir, s);
+    const ProgramRun run = RunEditor(dir, s);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
 
-    Cells changed = EmptyCells(5, 4);
+    Cells changed = Blank(5, 4);
     changed[0][0] = 12;
-    EXPECT_EQ(dir.Read("NEW.LEV"), LevelFile(WorldNames, changed)) << "the loaded world's names, the new cells";
-    EXPECT_EQ(dir.Read("T.LEV"), LevelFile(WorldNames, changed)) << "replaced after Replace";
+    EXPECT_EQ(dir.Read("NEW.LEV"), LevelText(TNames, changed)) << "the loaded world's names, the new cells";
+    EXPECT_EQ(dir.Read("T.LEV"), LevelText(TNames, changed)) << "replaced after Replace";
     auto expected = before;
-    expected["NEW.LEV"] = LevelFile(WorldNames, changed);
-    expected["T.LEV"] = LevelFile(WorldNames, changed);
-    EXPECT_EQ(dir.Files(), expected);
+    expected["NEW.LEV"] = LevelText(TNames, changed);
+    expected["T.LEV"] = LevelText(TNames, changed);
+    EXPECT_EQ(FileMap(dir), expected);
 
     // The name field shows what is typed: "NEW" in white.
-    const IndexedImage typed = Picture(dir, "typed.png");
+    const IndexedImage typed = Captured(dir, "typed.png");
     int white = 0;
     for (int y = 40; y <= 46; ++y)
-        for (int x = 74; x <= 171; ++x) white += PixelAt(typed, x, y) == 15;
+        for (int x = 74; x <= 171; ++x) white += PixelOf(typed, x, y) == 15;
     EXPECT_GT(white, 20);
     int beyond = 0;   // nothing after the third character
     for (int y = 40; y <= 46; ++y)
-        for (int x = 98; x <= 171; ++x) beyond += PixelAt(typed, x, y) == 15;
+        for (int x = 98; x <= 171; ++x) beyond += PixelOf(typed, x, y) == 15;
     EXPECT_EQ(beyond, 0) << "Backspace took the X back";
-    EXPECT_EQ(Picture(dir, "savedas.png").title, Title("NEW.LEV", false));
-    const IndexedImage ask = Picture(dir, "ask.png");
-    EXPECT_EQ(PixelAt(ask, 40, 140), 7) << "the question box";
-    EXPECT_EQ(PixelAt(ask, 82, 129), 7) << "Replace's corner";
-    EXPECT_EQ(PixelAt(ask, 83, 130), 15) << "Replace raised";
-    EXPECT_EQ(PixelAt(ask, 169, 130), 15) << "Cancel raised";
-    EXPECT_EQ(PixelsDiffering(Picture(dir, "kept.png"), Picture(dir, "savedas.png")), 0) << "Cancel: all as before";
+    EXPECT_EQ(Captured(dir, "savedas.png").title, Title("NEW.LEV", false));
+    const IndexedImage ask = Captured(dir, "ask.png");
+    EXPECT_EQ(PixelOf(ask, 40, 140), 7) << "the question box";
+    EXPECT_EQ(PixelOf(ask, 82, 129), 7) << "Replace's corner";
+    EXPECT_EQ(PixelOf(ask, 83, 130), 15) << "Replace raised";
+    EXPECT_EQ(PixelOf(ask, 169, 130), 15) << "Cancel raised";
+    EXPECT_EQ(PixelsDiffering(Captured(dir, "kept.png"), Captured(dir, "savedas.png")), 0) << "Cancel: all as before";
 }
 
 // A typed name in Load that is there loads it; one that is not says so and keeps the world.
 TEST(WorldeditNames, LoadByATypedName) {
-    WorkDir dir;
-    dir.World(LevelFile(WorldNames, EmptyCells(5, 4)));
-    Cells other = EmptyCells(5, 4);
+    EditorDir dir;
+    dir.World(LevelText(TNames, Blank(5, 4)));
+    Cells other = Blank(5, 4);
     other[0][0] = 7;
-    dir.Write("OTHER.LEV", LevelFile(WorldNames, other));
+    dir.Write("OTHER.LEV", LevelText(TNames, other));
     Script s;
     s.ThroughDialog(LoadButton, 1);   // T.LEV
     s.Click(LoadButton);
@@ -262,12 +282,12 @@ TEST(WorldeditNames, LoadByATypedName) {
     s.Park();
     s.Capture("after.png");
     s.Quit();
-    ASSERT_EQ(RunWorldedit(dir, s).exitCode, 0);
-    const IndexedImage loaded = Picture(dir, "other.png");
-    EXPECT_EQ(PixelAt(loaded, 8, 8), 32 + 7);
+    ASSERT_EQ(RunEditor(dir, s).exitCode, 0);
+    const IndexedImage loaded = Captured(dir, "other.png");
+    EXPECT_EQ(PixelOf(loaded, 8, 8), 32 + 7);
     EXPECT_EQ(loaded.title, Title("OTHER.LEV", false));
-    EXPECT_EQ(PixelAt(Picture(dir, "box.png"), 100, 140), 7) << "NONE.LEV cannot be opened";
-    EXPECT_EQ(PixelsDiffering(Picture(dir, "after.png"), loaded), 0);
+    EXPECT_EQ(PixelOf(Captured(dir, "box.png"), 100, 140), 7) << "NONE.LEV cannot be opened";
+    EXPECT_EQ(PixelsDiffering(Captured(dir, "after.png"), loaded), 0);
 }
 
 //-----------------------------------------------------------------------------
@@ -278,8 +298,8 @@ TEST(WorldeditKeys, KeysAndWheelMoveTheViewAsTheButtonsDo) {
     const std::vector<std::string> shots = {"start.png", "right.png", "downten.png", "wheelright.png",
                                             "wheelup.png", "wheeldown.png", "wheelleft.png", "pagedown.png",
                                             "pageup.png", "picker.png", "map.png"};
-    auto runWith = [&](const WorkDir& dir, bool buttons) {
-        dir.World(LevelFile(WorldNames, PatternCells(60, 50)));
+    auto runWith = [&](const EditorDir& dir, bool buttons) {
+        dir.World(LevelText(TNames, PatternCells(60, 50)));
         Script s;
         s.ThroughDialog(LoadButton, 0);
         s.Click(DownTenButton, 1, 60);   // from row 10, so that up can move
@@ -329,10 +349,10 @@ TEST(WorldeditKeys, KeysAndWheelMoveTheViewAsTheButtonsDo) {
         if (buttons) clicks(TilesButton, 1); else s.Key(KeyTCode);
         capture();
         s.Quit();
-        const ProgramRun run = RunWorldedit(dir, s);
+        const ProgramRun run = RunEditor(dir, s);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
     };
-    WorkDir byButtons, byKeys;
+    EditorDir byButtons, byKeys;
     runWith(byButtons, true);
     runWith(byKeys, false);
     ExpectSamePictures(byButtons, byKeys, shots);
@@ -344,15 +364,15 @@ TEST(WorldeditKeys, KeysAndWheelMoveTheViewAsTheButtonsDo) {
 //-----------------------------------------------------------------------------
 
 TEST(WorldeditKeys, TheDialogsListMovesByWheelHeldArrowAndKeys) {
-    auto levels = [](const WorkDir& dir) {
+    auto levels = [](const EditorDir& dir) {
         for (int n = 0; n < 40; ++n) {
             char name[16];
             std::snprintf(name, sizeof name, "L%02d.LEV", n);
-            dir.Write(name, LevelFile(WorldNames, EmptyCells(2, 2)));
+            dir.Write(name, LevelText(TNames, Blank(2, 2)));
         }
     };
     // By clicks on the down arrow: the list from entries 0, 6, 8, 15 and 25.
-    WorkDir clicked;
+    EditorDir clicked;
     levels(clicked);
     {
         Script s;
@@ -367,12 +387,12 @@ TEST(WorldeditKeys, TheDialogsListMovesByWheelHeldArrowAndKeys) {
         s.Park();
         s.Capture("last.png");
         s.Event("close");
-        ASSERT_EQ(RunWorldedit(clicked, s).exitCode, 0);
+        ASSERT_EQ(RunEditor(clicked, s).exitCode, 0);
     }
-    EXPECT_EQ(PixelsDiffering(Picture(clicked, "last.png"), Picture(clicked, "top25.png")), 0);
+    EXPECT_EQ(PixelsDiffering(Captured(clicked, "last.png"), Captured(clicked, "top25.png")), 0);
 
     // By wheel and keys.
-    WorkDir keyed;
+    EditorDir keyed;
     levels(keyed);
     {
         Script s;
@@ -400,7 +420,7 @@ TEST(WorldeditKeys, TheDialogsListMovesByWheelHeldArrowAndKeys) {
         capture("pagedown.png");
         s.Key(KeyEscapeCode);
         s.Event("close");
-        ASSERT_EQ(RunWorldedit(keyed, s).exitCode, 0);
+        ASSERT_EQ(RunEditor(keyed, s).exitCode, 0);
     }
     const std::pair<const char*, const char*> same[] = {
         {"wheel6.png", "top6.png"}, {"wheelback15.png", "top15.png"}, {"end.png", "top25.png"},
@@ -409,12 +429,12 @@ TEST(WorldeditKeys, TheDialogsListMovesByWheelHeldArrowAndKeys) {
     };
     for (const auto& [shot, reference] : same) {
         SCOPED_TRACE(shot);
-        EXPECT_EQ(PixelsDiffering(Picture(keyed, shot), Picture(clicked, reference)), 0) << reference;
+        EXPECT_EQ(PixelsDiffering(Captured(keyed, shot), Captured(clicked, reference)), 0) << reference;
     }
 
     // Held down: after about half a second the arrow repeats about nine times a second;
     // a short click moves one row, as the arrow always did.
-    WorkDir held;
+    EditorDir held;
     levels(held);
     {
         Script s;
@@ -428,16 +448,16 @@ TEST(WorldeditKeys, TheDialogsListMovesByWheelHeldArrowAndKeys) {
         s.Park();
         s.Capture("held.png");
         s.Event("close");
-        ASSERT_EQ(RunWorldedit(held, s).exitCode, 0);
+        ASSERT_EQ(RunEditor(held, s).exitCode, 0);
     }
     // The press at tick 60 and the release at tick 372 are 24 BIOS timer ticks apart (18.2
     // a second, one every 13.2 ticks): repeats at 9, 11, ..., 23, eight rows.
-    EXPECT_EQ(PixelsDiffering(Picture(held, "held.png"), Picture(clicked, "top8.png")), 0);
-    const IndexedImage early = Picture(held, "early.png");
-    const IndexedImage start = Picture(clicked, "top0.png");
+    EXPECT_EQ(PixelsDiffering(Captured(held, "held.png"), Captured(clicked, "top8.png")), 0);
+    const IndexedImage early = Captured(held, "early.png");
+    const IndexedImage start = Captured(clicked, "top0.png");
     int listDiffers = 0;
     for (int y = 54; y <= 174; ++y)
-        for (int x = 74; x <= 171; ++x) listDiffers += PixelAt(early, x, y) != PixelAt(start, x, y);
+        for (int x = 74; x <= 171; ++x) listDiffers += PixelOf(early, x, y) != PixelOf(start, x, y);
     EXPECT_EQ(listDiffers, 0) << "no repeat before the delay";
 }
 
@@ -448,7 +468,7 @@ TEST(WorldeditKeys, TheDialogsListMovesByWheelHeldArrowAndKeys) {
 #if defined(VEKTRO_PATH) && defined(VW_RUN_DIR)
 namespace {
 // A copy of the game's bundled files, with level 0 replaced when asked.
-void GameFiles(const WorkDir& dir, const std::string& levelZero = "") {
+void GameFiles(const EditorDir& dir, const std::string& levelZero = "") {
     CopyFiles(VW_RUN_DIR, dir.path);
     if (!levelZero.empty()) dir.Write("VEKTRO00.LEV", levelZero);
 }
@@ -464,11 +484,11 @@ std::string GameScript(const std::string& capture) {
 // F5 with unsaved changes: the game plays them, the player's files stay as they were,
 // the scratch directory goes, and the editor goes on as it was.
 TEST(WorldeditPlayTest, F5PlaysTheUnsavedWorldAndComesBack) {
-    WorkDir dir;
+    EditorDir dir;
     GameFiles(dir);
-    std::filesystem::create_directory(dir.File("tmp"));
-    const auto before = dir.Files();
-    dir.Write("child.txt", GameScript(dir.File("game.png")));
+    std::filesystem::create_directory(In(dir, "tmp"));
+    const auto before = FileMap(dir);
+    dir.Write("child.txt", GameScript(In(dir, "game.png")));
     Script s;
     s.ThroughDialog(LoadButton, 0);   // VEKTRO00.LEV
     // The picker's first 16 x 12 places into the brush, stamped over the level's corner.
@@ -488,44 +508,44 @@ TEST(WorldeditPlayTest, F5PlaysTheUnsavedWorldAndComesBack) {
     s.Capture("after.png");
     SaveAs(s, "PLAYED");
     s.Quit();
-    const ProgramRun run = RunWorldedit(dir, s, {{"VW_CHILD_SCRIPT", dir.File("child.txt")},
+    const ProgramRun run = RunEditor(dir, s, {{"VW_CHILD_SCRIPT", In(dir, "child.txt")},
                                                  {"VW_CHILD_TICK_LIMIT", std::to_string(GameTickLimit)},
-                                                 {"TMPDIR", dir.File("tmp")}});
+                                                 {"TMPDIR", In(dir, "tmp")}});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.output.find("Vektorwhirl Version"), std::string::npos) << "the game ran: " << run.output;
-    EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp"))) << "the scratch directory is gone";
+    EXPECT_TRUE(std::filesystem::is_empty(In(dir, "tmp"))) << "the scratch directory is gone";
 
     // The editor after the game: the same screen and title; the save has the change.
-    const IndexedImage beforeShot = Picture(dir, "before.png"), afterShot = Picture(dir, "after.png");
+    const IndexedImage beforeShot = Captured(dir, "before.png"), afterShot = Captured(dir, "after.png");
     EXPECT_EQ(PixelsDiffering(beforeShot, afterShot), 0);
     EXPECT_EQ(afterShot.title, Title("VEKTRO00.LEV", true));
     auto expected = before;
     expected["PLAYED.LEV"] = dir.Read("PLAYED.LEV");
-    EXPECT_EQ(dir.Files(), expected) << "the player's files as they were";
+    EXPECT_EQ(FileMap(dir), expected) << "the player's files as they were";
     EXPECT_NE(dir.Read("PLAYED.LEV"), dir.Read("VEKTRO00.LEV"));
 
     // The game saw the changed world: its picture is that of the game on the saved level,
     // and not that of the level as it was.
-    WorkDir changed, unchanged;
+    EditorDir changed, unchanged;
     GameFiles(changed, dir.Read("PLAYED.LEV"));
     GameFiles(unchanged);
-    for (const WorkDir* game : {&changed, &unchanged}) {
-        game->Write("script.txt", GameScript(game->File("game.png")));
+    for (const EditorDir* game : {&changed, &unchanged}) {
+        game->Write("script.txt", GameScript(In(*game, "game.png")));
         const ProgramRun played = RunProgram(VEKTRO_PATH, {}, game->path,
-                                             {{"VW_SCRIPT", game->File("script.txt")},
+                                             {{"VW_SCRIPT", In(*game, "script.txt")},
                                               {"VW_TICK_LIMIT", std::to_string(GameTickLimit)}});
         ASSERT_EQ(played.exitCode, 0) << played.errors;
     }
-    const IndexedImage inEditor = Picture(dir, "game.png");
-    EXPECT_EQ(PixelsDiffering(inEditor, Picture(changed, "game.png")), 0);
-    EXPECT_GT(PixelsDiffering(inEditor, Picture(unchanged, "game.png")), 1000);
+    const IndexedImage inEditor = Captured(dir, "game.png");
+    EXPECT_EQ(PixelsDiffering(inEditor, Captured(changed, "game.png")), 0);
+    EXPECT_GT(PixelsDiffering(inEditor, Captured(unchanged, "game.png")), 1000);
 }
 
 // Without the game beside it the editor says so and goes on.
 TEST(WorldeditPlayTest, WithoutTheGameAMessageSaysSo) {
-    WorkDir dir;
-    dir.World(LevelFile(WorldNames, EmptyCells(3, 3)));
-    const std::string alone = dir.File("alone");
+    EditorDir dir;
+    dir.World(LevelText(TNames, Blank(3, 3)));
+    const std::string alone = In(dir, "alone");
     std::filesystem::create_directory(alone);
     std::filesystem::copy_file(WORLDEDIT_PATH, alone + "/worldedit");
     std::filesystem::permissions(alone + "/worldedit", std::filesystem::perms::owner_all);
@@ -540,9 +560,9 @@ TEST(WorldeditPlayTest, WithoutTheGameAMessageSaysSo) {
     s.Capture("after.png");
     s.Quit();
     dir.Write("script.txt", s.text);
-    const ProgramRun run = RunProgram(alone + "/worldedit", {}, dir.path, {{"VW_SCRIPT", dir.File("script.txt")}});
+    const ProgramRun run = RunProgram(alone + "/worldedit", {}, dir.path, {{"VW_SCRIPT", In(dir, "script.txt")}});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(PixelAt(Picture(dir, "box.png"), 100, 140), 7);
-    EXPECT_EQ(PixelsDiffering(Picture(dir, "before.png"), Picture(dir, "after.png")), 0);
+    EXPECT_EQ(PixelOf(Captured(dir, "box.png"), 100, 140), 7);
+    EXPECT_EQ(PixelsDiffering(Captured(dir, "before.png"), Captured(dir, "after.png")), 0);
 }
 #endif

@@ -59,6 +59,23 @@ TEST(ReadLevelText, NumbersAsOneStreamOfTokens) {
     }
 }
 
+// Whether the size after the name lines was there as two whole numbers (the editor tells
+// a file that is not a level by it).
+TEST(ReadLevelText, TheSizeIsGivenOnlyAsTwoWholeNumbers) {
+    struct Case { std::string text; bool sizeGiven; };
+    const Case cases[] = {
+        {Names + "2 1\r\n", true},        {Names + "-1\n3", true},      {Names + "$10 +2 junk", true},
+        {Names + "2\r\n", false},         {Names + "", false},           {Names + "W H\r\n", false},
+        {Names + "2 H\r\n", false},       {Names + "2\x1a 1\r\n", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LevelText level;
+        Read(c.text, GameLimits, level);
+        EXPECT_EQ(level.sizeGiven, c.sizeGiven);
+    }
+}
+
 TEST(ReadLevelText, NameLinesEndAtAnyLineEndAndAreCutAt255) {
     struct Case { std::string text; std::string palette, tiles, data; };
     const Case cases[] = {

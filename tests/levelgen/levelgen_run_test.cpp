@@ -211,6 +211,19 @@ TEST_F(LevelgenRun, DirectoryThatCannotBeWrittenGivesAccessDenied) {
     EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{});
 }
 
+// A read-only level is not replaced, as DOS refuses to create over a read-only file, even
+// when the generator runs as root: access denied, the old level byte for byte, no temporary.
+TEST_F(LevelgenRun, AReadOnlyLevelIsNotReplaced) {
+    const std::string path = directory + "/Vektro24.LEV";
+    WriteWholeFile(path, "the old level\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const ProcessRun run = Run("24\n3\n3\n");
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.output, Title + AskAll + "Runtime error 5 (file access denied): cannot create Vektro24.LEV.\n");
+    EXPECT_EQ(DirectoryEntries(directory), std::vector<std::string>{"Vektro24.LEV"});
+    EXPECT_EQ(ReadWholeFile(path), "the old level\r\n");
+}
+
 // A FIFO (or any other file that is not a regular one) under the level's name is never
 // opened, so nothing waits on it: the level cannot be created there.
 TEST_F(LevelgenRun, FifoInPlaceOfTheLevelGivesAccessDenied) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/dosfile.h"
 #include "platform/host.h"
@@ -26,6 +27,7 @@ protected:
     }
     void TearDown() override {
         SetFailWritesAfter(-1);
+        SetFailClose(CloseFault::None, 0);
         ASSERT_EQ(chdir(previous.c_str()), 0);
     }
     static bool WriteAll(const char* name, const std::string& content) {
@@ -215,6 +217,84 @@ TEST_F(DosFiles, AFailedRenameRemovesTheTemporary) {
     SetUnnamedFilesAllowed(true);
 }
 
+// A file without write permission is read-only, as DOS has it: creating over it is
+// refused with "access denied", even for root (who could write it anyway); nothing is
+// written and no temporary is left. A writable file beside it is replaced as ever.
+TEST_F(DosFiles, AReadOnlyFileIsNotReplaced) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"0444", 0444, true}, {"0400", 0400, true}, {"0000", 0000, true},
+        {"0644", 0644, false}, {"0200", 0200, false},
+    };
+    for (const bool unnamed : {true, false}) {
+        SetUnnamedFilesAllowed(unnamed);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (unnamed ? " unnamed" : " named temporary"));
+            WriteFile("Keep.Lev", "old");
+            ASSERT_EQ(chmod("Keep.Lev", c.mode), 0);
+            DosClearError();
+            DosFile* f = DosCreate("KEEP.LEV");
+            if (c.refused) {
+                EXPECT_EQ(f, nullptr);
+                EXPECT_EQ(DosError(), 5);
+            } else {
+                ASSERT_NE(f, nullptr);
+                ASSERT_TRUE(DosWrite(f, "new", 3));
+                EXPECT_TRUE(DosClose(f));
+            }
+            EXPECT_EQ(ListDir("."), std::vector<std::string>{"Keep.Lev"}) << "no temporary";
+            chmod("Keep.Lev", 0644);
+            EXPECT_EQ(ReadFile("Keep.Lev"), c.refused ? "old" : "new");
+            struct stat st {};
+            ASSERT_EQ(stat("Keep.Lev", &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
+            std::remove("Keep.Lev");
+        }
+    }
+    SetUnnamedFilesAllowed(true);
+}
+
+// Each step of closing a created file that can fail is reported: the last flush (disk
+// full), the sync (write fault) and the rename into place (access denied). The old file
+// stays and no temporary is left; with :N only the Nth close fails.
+TEST_F(DosFiles, EveryFailingStepOfACloseIsReported) {
+    struct Case {
+        CloseFault step;
+        int error;
+    };
+    const Case cases[] = {{CloseFault::Flush, 101}, {CloseFault::Sync, 29}, {CloseFault::Rename, 5}};
+    for (const bool unnamed : {true, false}) {
+        SetUnnamedFilesAllowed(unnamed);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << int(c.step) << (unnamed ? " unnamed" : " named temporary"));
+            WriteFile("KEEP.TXT", "old");
+            SetFailClose(c.step, 0);
+            DosFile* f = DosCreate("KEEP.TXT");
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(DosWrite(f, "new", 3));
+            EXPECT_FALSE(DosClose(f));
+            EXPECT_EQ(DosError(), c.error);
+            EXPECT_EQ(ListDir("."), std::vector<std::string>{"KEEP.TXT"});
+            EXPECT_EQ(ReadFile("KEEP.TXT"), "old");
+
+            SetFailClose(c.step, 2);   // the second close only
+            EXPECT_TRUE(WriteAll("ONE.TXT", "1"));
+            EXPECT_FALSE(WriteAll("KEEP.TXT", "2"));
+            EXPECT_EQ(DosError(), c.error);
+            EXPECT_TRUE(WriteAll("THREE.TXT", "3"));
+            EXPECT_EQ(ListDir("."), (std::vector<std::string>{"KEEP.TXT", "ONE.TXT", "THREE.TXT"}));
+            EXPECT_EQ(ReadFile("KEEP.TXT"), "old");
+            SetFailClose(CloseFault::None, 0);
+            for (const char* name : {"KEEP.TXT", "ONE.TXT", "THREE.TXT"}) std::remove(name);
+        }
+    }
+    SetUnnamedFilesAllowed(true);
+}
+
 TEST_F(DosFiles, CreateErrors) {
     mkdir("Sub", 0755);
     EXPECT_EQ(DosCreate("NODIR\\NEW.TXT"), nullptr);
@@ -288,4 +368,21 @@ TEST_F(DosFiles, FindFilesGivesRegularEightDotThreeFilesThatMatch) {
     EXPECT_EQ(DosFindFiles("SUB\\*.LEV"), std::vector<std::string>{"In.Lev"});
     EXPECT_EQ(DosFindFiles("NODIR\\*.LEV"), std::vector<std::string>{});
     EXPECT_EQ(DosError(), 3);
+}
+
+// The search gives its names sorted by character codes, whatever order the directory
+// keeps them in, so the first names of a long list are always the same ones.
+TEST_F(DosFiles, FindFilesGivesNamesInNameOrder) {
+    std::vector<std::string> names;
+    for (int i = 299; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "L%03d.LEV", i);
+        names.push_back(name);
+        WriteFile(name, "x");
+    }
+    for (const char* name : {"a.lev", "Z.LEV", "L.LEV"}) {
+        names.push_back(name);
+        WriteFile(name, "x");
+    }
+    EXPECT_EQ(DosFindFiles("*.LEV"), Sorted(names));
 }

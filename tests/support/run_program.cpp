@@ -19,10 +19,17 @@
 #include <fstream>
 #include <sstream>
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& directory,
-                      const std::map<std::string, std::string>& environment,
-                      const std::string& input, int timeoutSeconds, int interruptAfterMs) {
+namespace {
+// When to send the program a signal: after a time, or once a file exists.
+struct SignalPlan {
+    int signalNumber = 0;        // 0 for none
+    int afterMs = -1;            // milliseconds after the start, or -1
+    std::string whenExists;      // a file whose existence sets it off, or ""
+};
+
+ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& directory, const std::map<std::string, std::string>& environment,
+               const std::string& input, int timeoutSeconds, const SignalPlan& plan) {
     ProgramRun run;
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe))
@@ -60,11 +67,14 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     }
     const auto begun = std::chrono::steady_clock::now();
     const auto deadline = begun + std::chrono::seconds(timeoutSeconds);
-    bool interrupted = interruptAfterMs < 0;
+    bool interrupted = plan.signalNumber == 0;
     bool outOpen = true, errOpen = true;
     while (outOpen || errOpen) {
-        if (!interrupted && std::chrono::steady_clock::now() - begun >= std::chrono::milliseconds(interruptAfterMs)) {
-            kill(pid, SIGINT);
+        const bool due = plan.afterMs >= 0
+                             ? std::chrono::steady_clock::now() - begun >= std::chrono::milliseconds(plan.afterMs)
+                             : access(plan.whenExists.c_str(), F_OK) == 0;
+        if (!interrupted && due) {
+            kill(pid, plan.signalNumber);
             interrupted = true;
         }
         pollfd fds[3];
@@ -118,6 +128,28 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     else if (WIFSIGNALED(status))
         run.exitCode = 128 + WTERMSIG(status);
     return run;
+}
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& directory,
+                      const std::map<std::string, std::string>& environment,
+                      const std::string& input, int timeoutSeconds, int interruptAfterMs) {
+    SignalPlan plan;
+    if (interruptAfterMs >= 0) {
+        plan.signalNumber = SIGINT;
+        plan.afterMs = interruptAfterMs;
+    }
+    return Run(program, arguments, directory, environment, input, timeoutSeconds, plan);
+}
+
+ProgramRun RunProgramSignalled(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& directory, const std::map<std::string, std::string>& environment,
+                               const std::string& whenExists, int signalNumber, int timeoutSeconds) {
+    SignalPlan plan;
+    plan.signalNumber = signalNumber;
+    plan.whenExists = whenExists;
+    return Run(program, arguments, directory, environment, "", timeoutSeconds, plan);
 }
 
 std::string MakeTempDir(const std::string& tag) {

@@ -20,6 +20,12 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::map<std::string, std::string>& environment = {},
                       const std::string& input = "", int timeoutSeconds = 60, int interruptAfterMs = -1);
 
+// As RunProgram, with no input, and the signal sent to the program once the file
+// whenExists is there (a capture its script takes when it is ready for the signal).
+ProgramRun RunProgramSignalled(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& directory, const std::map<std::string, std::string>& environment,
+                               const std::string& whenExists, int signalNumber, int timeoutSeconds = 60);
+
 // A fresh empty directory under the system's temporary directory, removed by the caller
 // with RemoveTree.
 std::string MakeTempDir(const std::string& tag);
