@@ -140,6 +140,8 @@ TEST(WorldeditUndo, StampsAndDragsUndoneAndRedoneStepByStep) {
     s.Quit();
     const ProgramRun run = RunEditor(dir, s);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("VW_TICK_LIMIT"), std::string::npos)
+        << "Quit ended it at once: undone back to the save, nothing asks";
 
     Cells stamp = Blank(20, 15);
     stamp[2][2] = 12;
