@@ -648,6 +648,7 @@ bool OpenWindow(std::string& error) {
         return false;
     }
     WatchWindowDisplay(window);   // after the renderer, which may have made the window anew
+    if (!ProgramWindowTitle().empty()) WindowTitleChanged();
     SDL_ShowWindow(window);
     SDL_DisplayMode mode{};
     const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
@@ -673,7 +674,10 @@ void WindowVideoModeChanged(uint8_t mode) {
 }
 
 void WindowTitleChanged() {
-    if (window != nullptr && !WindowDisplayLost()) SDL_SetWindowTitle(window, WindowTitle().c_str());
+    if (window == nullptr || WindowDisplayLost()) return;
+    const std::string title = WindowTitle();
+    SDL_SetWindowTitle(window, title.c_str());
+    SetX11WindowTitle(window, title.c_str());
 }
 
 void WindowChildRunning(bool running) {

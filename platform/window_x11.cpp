@@ -9,8 +9,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstring>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace {
@@ -78,5 +82,28 @@ bool RealWindowSize(SDL_Window* window, int& width, int& height) {
     (void)width;
     (void)height;
     return false;
+#endif
+}
+
+void SetX11WindowTitle(SDL_Window* window, const char* title) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (displayLost || window == nullptr || !X11Info(window, info)) return;
+    Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, xwindow, netName, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title), int(std::strlen(title)));
+    char* list[] = {const_cast<char*>(title)};
+    XTextProperty property{};
+    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) == Success) {
+        XSetWMName(display, xwindow, &property);
+        XFree(property.value);
+    }
+    XFlush(display);
+#else
+    (void)window;
+    (void)title;
 #endif
 }
