@@ -361,6 +361,36 @@ TEST(WorldeditKeys, KeysAndWheelMoveTheViewAsTheButtonsDo) {
     ExpectEachDiffers(byKeys, shots);
 }
 
+// Ctrl+S saves under the world's own name without a dialog; Ctrl+O opens Load, and Enter
+// there is OK.
+TEST(WorldeditKeys, CtrlSSavesWithoutTheDialogAndCtrlOLoads) {
+    EditorDir dir;
+    dir.World(LevelText(TNames, Blank(5, 4)));
+    const auto before = FileMap(dir);
+    Script s;
+    s.Key(KeyOCode, false, true);
+    s.Key(KeyEnterCode, false, false, 60);   // the first name: T.LEV
+    BrushOfTileTwelve(s);
+    s.Click({8, 8}, 1, 20);
+    s.Park();
+    s.Capture("changed.png");
+    s.Key(KeySCode, false, true, 60);
+    s.Park();
+    s.Capture("saved.png");
+    s.Quit();
+    const ProgramRun run = RunEditor(dir, s);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    Cells changed = Blank(5, 4);
+    changed[0][0] = 12;
+    auto expected = before;
+    expected["T.LEV"] = LevelText(TNames, changed);
+    EXPECT_EQ(FileMap(dir), expected) << "the level saved, its palette and tiles as they were";
+    EXPECT_EQ(Captured(dir, "changed.png").title, Title("T.LEV", true));
+    const IndexedImage saved = Captured(dir, "saved.png");
+    EXPECT_EQ(saved.title, Title("T.LEV", false));
+    EXPECT_EQ(PixelsDiffering(saved, Captured(dir, "changed.png")), 0) << "no dialog, no box: the screen as it was";
+}
+
 //-----------------------------------------------------------------------------
 // The dialog's list by wheel, held arrow and keys
 //-----------------------------------------------------------------------------
