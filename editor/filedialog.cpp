@@ -2,8 +2,9 @@
 //
 // The dialog saves the 185 x 160 screen area it covers, disables and hides the buttons
 // beneath it, runs its own button loop until OK or Cancel (or a close request), and puts
-// everything back. When more names match than the 200 it lists, its title says so. The list and the choice survive between openings; the list is read
-// from the directory every time.
+// everything back. When more names match than the 200 it lists, its title says so. The
+// list and the choice survive between openings; the list is read from the directory every
+// time.
 //
 // Sections: [Screen blocks] [State] [Drawing] [Actions] [The dialog]
 #include "editor/filedialog.h"

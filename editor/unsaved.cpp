@@ -42,7 +42,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 bool ReadyToQuit() {
     switch (CloseRequestReason()) {
-    case CloseReason::Signal:
+    case CloseReason::Host:
     case CloseReason::TickLimit:
         return true;
     case CloseReason::Window:
@@ -68,7 +68,7 @@ std::string RecoveryNameFor(const std::string& levelName) {
 }
 
 std::string SaveRecoveryLevel() {
-    if (CloseRequestReason() != CloseReason::Signal || !worldLoaded || !worldChanged) return "";
+    if (CloseRequestReason() != CloseReason::Host || !worldLoaded || !worldChanged) return "";
     const std::string name = RecoveryNameFor(worldFileName);
     const std::string reason = WriteLevelFile(name);
     if (!reason.empty())

@@ -2,17 +2,18 @@
 // level written when the host ends it.
 //
 // With worldChanged set, Quit and the window's close button first ask "Save changes to
-// NAME?" (NAME the level last loaded or saved) with Save, Discard and Cancel. A signal
-// from the host (Ctrl+C, SIGTERM, SIGHUP) cannot wait for an answer: the world goes to a
-// recovery level beside the loaded one, which the Load dialog lists. The headless
-// machine's tick limit ends the editor at once, asking nothing and writing nothing.
+// NAME?" (NAME the level last loaded or saved) with Save, Discard and Cancel. When the
+// host ends the editor (Ctrl+C, SIGTERM, SIGHUP, or the window's display went away) nobody
+// can answer: the world goes to a recovery level beside the loaded one, which the Load
+// dialog lists. The headless machine's tick limit ends the editor at once, asking nothing
+// and writing nothing.
 #pragma once
 #include <string>
 
 // After the main loop ended (Quit, or a close request): whether the editor ends now.
-// Without unsaved changes, or for a signal or the tick limit, at once. Otherwise the box:
-// Save saves to worldFileName as "Save " does and ends, unless the level could not be
-// written (its message shows and the editor goes on); Discard ends; Cancel, or a close
+// Without unsaved changes, or when the host or the tick limit ends it, at once. Otherwise
+// the box: Save saves to worldFileName as "Save " does and ends, unless the level could not
+// be written (its message shows and the editor goes on); Discard ends; Cancel, or a close
 // request that ends the box, goes back to the editor. A window's close request is taken
 // back while the box asks.
 bool ReadyToQuit();
@@ -22,7 +23,7 @@ bool ReadyToQuit();
 // ".LEV", so it is a name the Load dialog lists: "VEKTRO01.LEV" gives "~EKTRO01.LEV".
 std::string RecoveryNameFor(const std::string& levelName);
 
-// When a signal ended the editor with unsaved changes: writes the world's level file as
+// When the host ended the editor with unsaved changes: writes the world's level file as
 // the recovery level and returns the console line that says where (or that it failed);
 // "" when there was nothing to write.
 std::string SaveRecoveryLevel();

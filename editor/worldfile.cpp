@@ -25,7 +25,8 @@ namespace {
 // The grid's limits: 241 columns and 241 rows.
 constexpr LevelLimits EditorLimits = {GridSide, GridSide, uint32_t(GridSide) * GridSide};
 
-// A level file is read up to this size; no level the grid holds needs more.
+// A level file is read whole up to this size and refused beyond it; no level the grid
+// holds needs more than a few hundred kilobytes in the writers' layout.
 constexpr uint32_t MaxLevelFileBytes = 16u << 20;
 
 // File names in messages are cut to this many characters.
@@ -96,7 +97,8 @@ std::string ReadLevel(const std::string& name, LevelText& level) {
     // Read whole or not at all: a level cut short would load its last cells as 0.
     const int64_t fileSize = DosFileSize(file);
     std::vector<uint8_t> bytes;
-    const bool read = fileSize >= 0 && fileSize <= int64_t(MaxLevelFileBytes) && DosReadAll(file, bytes, MaxLevelFileBytes + 1);
+    const bool read = fileSize >= 0 && fileSize <= int64_t(MaxLevelFileBytes) &&
+                      DosReadAll(file, bytes, MaxLevelFileBytes + 1);   // one byte more: a file that grew shows
     const std::string reason = read ? "" : DosReason();
     DosClose(file);
     if (fileSize > int64_t(MaxLevelFileBytes) || bytes.size() > MaxLevelFileBytes)

@@ -322,7 +322,7 @@ void DeliverEvent(const MachineEvent& e) {
 void PassOnSignalClose() {
     if (signalCloseSeen || !SignalCloseRequested()) return;
     signalCloseSeen = true;
-    RequestClose(CloseReason::Signal);
+    RequestClose(CloseReason::Host);
 }
 }  // namespace
 

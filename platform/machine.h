@@ -63,17 +63,17 @@ void ServiceInterrupts();
 bool CloseRequested();
 
 // What asked the program to end. A later request of a stronger kind replaces a weaker one
-// (Window < Signal < TickLimit), never the other way round.
+// (Window < Host < TickLimit), never the other way round.
 enum class CloseReason : uint8_t {
     None,        // nothing asked
-    Window,      // the window's close button, or a script's "close"
-    Signal,      // Ctrl+C, SIGTERM or SIGHUP from the host
+    Window,      // the window's close button, or a script's "close": the user can be asked
+    Host,        // Ctrl+C, SIGTERM or SIGHUP, or the display went away: nobody can be asked
     TickLimit,   // the headless machine's tick limit: the program ends at once
 };
 CloseReason CloseRequestReason();
 
 // Takes back a close request of the window, for a program that asks the user first and
-// may carry on: CloseRequested() is false again until the next request. A signal's or the
+// may carry on: CloseRequested() is false again until the next request. The host's or the
 // tick limit's request stays; false then (and when nothing was requested).
 bool WithdrawWindowClose();
 

@@ -234,7 +234,8 @@ bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error
         const bool nthGiven = colon != std::string_view::npos;
         if (s.failClose == CloseFault::None ||
             (nthGiven && (!ParseUnsigned(std::string(text.substr(colon + 1)).c_str(), UINT32_MAX, n) || n == 0))) {
-            error = std::string("VW_FAIL_CLOSE must be flush, sync or rename, with :N for the Nth close only, not \"") + v + "\"";
+            error = std::string("VW_FAIL_CLOSE must be flush, sync or rename, with :N for the Nth close only, "
+                                "not \"") + v + "\"";
             return false;
         }
         s.failCloseNth = uint32_t(n);

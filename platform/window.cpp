@@ -714,8 +714,9 @@ bool displayLossPassedOn;   // the loss of the display has been passed on as a c
 void PumpEvents() {
     if (!videoUp) return;
     if (WindowDisplayLost()) {
-        // As the close button: the program ends through its shutdown.
-        if (!displayLossPassedOn) InjectCloseEvent();
+        // The program ends through its shutdown, as for the close button; but nobody can be
+        // asked anything now, so the request is the host's.
+        if (!displayLossPassedOn) RequestClose(CloseReason::Host);
         displayLossPassedOn = true;
         return;
     }

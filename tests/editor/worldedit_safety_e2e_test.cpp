@@ -16,6 +16,7 @@
 
 #include "editor/buttons.h"
 #include "editor/messagebox.h"
+#include "editor/unsaved.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
 #include "tests/editor/editor_files.h"
@@ -372,6 +373,21 @@ TEST(WorldeditSafety, ASignalWritesARecoveryLevel) {
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(dir.Files(), before);
+}
+
+// The recovery level's name: a "~" in front of the base's last seven characters, more of
+// them while that would be the level's own name; always a name the Load dialog lists.
+TEST(RecoveryName, TildeInFrontOfTheLastSevenCharacters) {
+    struct Case {
+        const char* level;
+        const char* recovery;
+    };
+    const Case cases[] = {
+        {"VEKTRO01.LEV", "~EKTRO01.LEV"}, {"Vektro05.LEV", "~ektro05.LEV"}, {"T.LEV", "~T.LEV"},
+        {"ABCDEFG.LEV", "~ABCDEFG.LEV"},  {"~EKTRO01.LEV", "~~KTRO01.LEV"}, {"~~~~~~~.lev", "~~~~~~~~.LEV"},
+        {"~~~~~~~~.LEV", "RECOVERY.LEV"}, {"NOEXT", "~NOEXT.LEV"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RecoveryNameFor(c.level), c.recovery) << c.level;
 }
 
 // The headless machine's tick limit ends the editor at once, changes or not: no box, no

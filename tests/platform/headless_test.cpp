@@ -364,6 +364,30 @@ TEST_F(Headless, ScriptCloseRequestsClose) {
     EXPECT_EQ(MachineTicks(), 7u);
 }
 
+// A window's close request can be taken back (the program asked the user and goes on);
+// the host's and the tick limit's cannot, and a stronger reason replaces a weaker one.
+TEST_F(Headless, AWindowsCloseRequestCanBeWithdrawnTheHostsCannot) {
+    EXPECT_EQ(CloseRequestReason(), CloseReason::None);
+    EXPECT_FALSE(WithdrawWindowClose());
+    Script("2 close\n5 close\n");
+    HeadlessAdvanceTo(4971 * 3);
+    EXPECT_EQ(CloseRequestReason(), CloseReason::Window);
+    EXPECT_TRUE(WithdrawWindowClose());
+    EXPECT_FALSE(CloseRequested());
+    EXPECT_EQ(CloseRequestReason(), CloseReason::None);
+    HeadlessAdvanceTo(4971 * 6);
+    EXPECT_TRUE(CloseRequested()) << "the next close asks again";
+    RequestClose(CloseReason::Host);
+    EXPECT_EQ(CloseRequestReason(), CloseReason::Host);
+    EXPECT_FALSE(WithdrawWindowClose());
+    EXPECT_TRUE(CloseRequested());
+    RequestClose(CloseReason::Window);
+    EXPECT_EQ(CloseRequestReason(), CloseReason::Host) << "never weakened";
+    RequestClose(CloseReason::TickLimit);
+    EXPECT_EQ(CloseRequestReason(), CloseReason::TickLimit);
+    EXPECT_FALSE(WithdrawWindowClose());
+}
+
 //-----------------------------------------------------------------------------
 // Video and capture
 //-----------------------------------------------------------------------------

@@ -201,6 +201,9 @@ const BadSettingCase BadSettingCases[] = {
     {"VW_PRESENT=opengl", "VW_PRESENT"},
     {"VW_MOUSE=maybe", "VW_MOUSE"},
     {"VW_MEMORY_LIMIT=1k", "VW_MEMORY_LIMIT"},
+    {"VW_FAIL_CLOSE=write", "VW_FAIL_CLOSE"},
+    {"VW_FAIL_CLOSE=sync:0", "VW_FAIL_CLOSE"},
+    {"VW_FAIL_CLOSE=rename:x", "VW_FAIL_CLOSE"},
 };
 
 TEST(SettingsEndToEnd, BadValuesAreNamedAndEndWithCode2) {
