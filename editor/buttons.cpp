@@ -20,6 +20,8 @@ bool buttonsReady;
 int16_t buttonCount;
 Button* buttonPool;
 uint8_t cornerColour;
+uint32_t buttonPolls;
+KeyPress currentKey;
 
 namespace {
 constexpr uint8_t FaceColour = 7;        // light grey fill of a framed button
@@ -109,7 +111,9 @@ int16_t AddRegionButton(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ButtonAc
 
 int16_t AddLayoutButton(const ButtonLayout& row, uint8_t textColour) {
     if (row.label.empty()) return AddRegionButton(row.x1, row.y1, row.x2, row.y2, row.action);
-    return AddTextButton(row.label, 8, textColour, row.x1, row.y1, row.action);
+    const int16_t index = AddTextButton(row.label, 8, textColour, row.x1, row.y1, row.action);
+    if (row.repeats && index >= 0) buttonPool[index].styleFlags |= RepeatWhileHeld;
+    return index;
 }
 
 //-----------------------------------------------------------------------------
@@ -140,24 +144,54 @@ void DrawButton(int16_t index, bool pressed) {
 //-----------------------------------------------------------------------------
 // [Polling and pressing]
 //-----------------------------------------------------------------------------
+namespace {
+constexpr uint32_t BiosTicksPerDay = 0x1800B0;   // the BIOS tick count goes back to 0 at midnight
+
+// BIOS timer ticks from `since` to now.
+uint32_t TicksSince(uint32_t since) {
+    const uint32_t now = BiosTickCount();
+    return now >= since ? now - since : now + BiosTicksPerDay - since;
+}
+
+// The wait for the release of a pressed button; with RepeatWhileHeld the action runs while
+// the button is held over itself. Returns whether it ran.
+bool WaitForRelease(const Button& b) {
+    const bool repeats = (b.styleFlags & RepeatWhileHeld) != 0 && b.action != nullptr;
+    const uint32_t pressedAt = BiosTickCount();
+    uint32_t due = RepeatDelayTicks;   // ticks after the press of the next repeat
+    bool acted = false;
+    while (mouseButtons != 0 && !CloseRequested()) {
+        WaitForInterrupt();
+        if (!repeats || mouseButtons == 0 || TicksSince(pressedAt) < due) continue;
+        if (PointerOver(b)) {
+            b.action();
+            acted = true;
+        }
+        due = TicksSince(pressedAt) + RepeatTicks;
+    }
+    return acted;
+}
+}  // namespace
+
 void PressButton(int16_t index) {
     if (!buttonsReady) return;
     if ((buttonPool[index].styleFlags & NoPressFeedback) == 0) {
         MouseHide();
         DrawButton(index, true);
         MouseShow();
-        while (mouseButtons != 0 && !CloseRequested()) WaitForInterrupt();
+        const bool repeated = WaitForRelease(buttonPool[index]);
         MouseHide();
         DrawButton(index, false);
         MouseShow();
         // A close request ended the wait: the click is not finished, so it does nothing.
-        if (CloseRequested()) return;
+        if (CloseRequested() || repeated) return;
     }
     const Button& b = buttonPool[index];
     if (PointerOver(b) && b.action != nullptr) b.action();
 }
 
 void PollButtons() {
+    ++buttonPolls;
     if (!buttonsReady || mouseButtons == 0) return;
     for (int16_t i = 0; i < buttonCount; ++i) {
         const Button& b = buttonPool[i];
@@ -169,9 +203,27 @@ void PollButtons() {
     }
 }
 
-void PollButtonsUntil(const bool& done) {
+namespace {
+// The row of keys that takes the press, or nullptr.
+const KeyBinding* BindingOf(std::span<const KeyBinding> keys, const KeyPress& press) {
+    for (const KeyBinding& k : keys) {
+        if (k.key == AnyOtherKey || (k.key == press.key && k.modifiers == press.modifiers)) return &k;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void PollButtonsUntil(const bool& done, std::span<const KeyBinding> keys) {
     while (!done && !CloseRequested()) {
         WaitForInterrupt();
+        KeyPress press{};
+        while (!done && !CloseRequested() && TakeKeyPress(press)) {
+            const KeyBinding* binding = BindingOf(keys, press);
+            if (binding == nullptr || binding->action == nullptr) continue;
+            currentKey = press;
+            binding->action();
+        }
+        if (done) break;
         PollButtons();
     }
 }

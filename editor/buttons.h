@@ -10,7 +10,10 @@
 // first. Indexes passed in are not checked against the pool size.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "editor/keys.h"
 
 // A button's action: no arguments, no result; it talks to the program through globals.
 using ButtonAction = void (*)();
@@ -19,6 +22,7 @@ using ButtonAction = void (*)();
 constexpr uint16_t NoFrame = 1;           // no background fill, no bevels, no corner pixels
 constexpr uint16_t NoLabel = 2;           // the label is not drawn
 constexpr uint16_t NoPressFeedback = 4;   // no pressed drawing and no wait for release
+constexpr uint16_t RepeatWhileHeld = 8;   // held down over it, the button acts again and again
 
 // One pool entry.
 struct Button {
@@ -62,6 +66,7 @@ struct ButtonLayout {
     std::string_view label;   // "" for a region
     int16_t x1, y1, x2, y2;   // x2, y2 only for a region; text buttons size themselves
     ButtonAction action;      // nullptr: the press is shown and nothing else happens
+    bool repeats = false;     // a text button that repeats while held (RepeatWhileHeld)
 };
 
 // Adds the row's button (text in the 8-pixel font and textColour) and returns its index.
@@ -74,17 +79,37 @@ void DrawButton(int16_t index, bool pressed);
 
 // Press feedback (drawn pressed, wait until every mouse button is up, drawn raised),
 // then the action if the pointer is over the button. A region acts at once. The wait
-// ends early on a close request, and then no action runs.
+// ends early on a close request, and then no action runs. A button with RepeatWhileHeld
+// held over itself acts after RepeatDelayTicks and then every RepeatTicks (BIOS timer
+// ticks), as a held key repeats; after such repeats the release adds no action.
 void PressButton(int16_t index);
+constexpr uint32_t RepeatDelayTicks = 9;   // about half a second
+constexpr uint32_t RepeatTicks = 2;        // about nine a second
 
 // When a mouse button is down: PressButton for the lowest enabled button under the
 // pointer (hidden but enabled buttons count). Returns at once otherwise.
 void PollButtons();
 
-// A screen's modal loop: WaitForInterrupt() then PollButtons(), until done is set or
-// CloseRequested() (window close, Ctrl+C, headless tick limit). Every modal loop of the
-// editor (main screen, file dialog, message box) uses this.
-void PollButtonsUntil(const bool& done);
+// PollButtons calls so far: a region action called on two polls in a row was held down
+// in between.
+extern uint32_t buttonPolls;
+
+// One key of a screen: the key (keys.h) with exactly these Shift and Ctrl held, and the
+// action it runs. AnyOtherKey matches every press the rows before it did not, whatever
+// is held; the press being handled is in currentKey.
+struct KeyBinding {
+    uint16_t key;
+    uint8_t modifiers;
+    ButtonAction action;
+};
+constexpr uint16_t AnyOtherKey = 0;
+extern KeyPress currentKey;
+
+// A screen's modal loop: WaitForInterrupt(), the key presses that came (each runs the
+// action of its row in keys; presses no row takes are dropped), then PollButtons(),
+// until done is set or CloseRequested() (window close, Ctrl+C, headless tick limit).
+// Every modal loop of the editor (main screen, file dialog, message box) uses this.
+void PollButtonsUntil(const bool& done, std::span<const KeyBinding> keys = {});
 
 // Marks the entry free; the screen is not touched.
 void FreeButton(int16_t index);

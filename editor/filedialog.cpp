@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <iterator>
 #include <vector>
 
 #include "editor/buttons.h"
@@ -83,12 +84,15 @@ namespace {
 constexpr int MaxFiles = 200;        // names kept from one directory search
 constexpr size_t MaxNameLength = 12; // "NNNNNNNN.EEE"
 constexpr int ListRows = 15;         // rows of the list box
+constexpr int WheelRows = 3;         // rows one notch of the wheel scrolls
 
 std::array<std::string, MaxFiles> fileNames;   // names of the last search, sorted; entries past lastFile empty
 int16_t lastFile;           // index of the last valid entry of fileNames; -1 when nothing matched
 int16_t selectedFile;       // the chosen entry; kept between openings
 int16_t topFile;            // entry shown on the first list row; -1 after Cancel
 bool dialogDone;            // ends the dialog's button loop
+bool typing;                // the name field shows typedName, not the chosen entry
+std::string typedName;      // the name typed so far
 size_t matchingFiles;       // names the last search found, also those beyond the first 200
 
 // The covered area and where it goes back.
@@ -108,12 +112,12 @@ void DrawRowOutline(int16_t d, uint8_t colour) {
     DrawBox(74, int16_t(54 + 8 * d), 171, int16_t(62 + 8 * d), colour);
 }
 
-// The chosen name above the list.
+// The chosen name above the list, or the name being typed.
 void DrawNameField() {
     SetTextBackground(0);
     SelectFont(8);
     FillBox(74, 40, 171, 46, Grey);
-    DrawText(74, 40, fileNames[size_t(selectedFile)], White);
+    DrawText(74, 40, typing ? typedName : fileNames[size_t(selectedFile)], White);
 }
 
 // The list rows from topFile on, the outline of the choice when it is on screen, and the
@@ -170,6 +174,44 @@ void ScrollDown() {
     }
 }
 
+// The list from entry `top`, as far as the list can scroll; redrawn when it moves.
+void ScrollTo(int top) {
+    const int last = std::max(0, lastFile - (ListRows - 1));
+    top = std::clamp(top, 0, last);
+    if (top == topFile) return;
+    topFile = int16_t(top);
+    RedrawList();
+}
+
+void PageUp() { ScrollTo(topFile - ListRows); }
+void PageDown() { ScrollTo(topFile + ListRows); }
+void ListHome() { ScrollTo(0); }
+void ListEnd() { ScrollTo(lastFile); }
+void WheelUpList() { ScrollTo(topFile - WheelRows); }
+void WheelDownList() { ScrollTo(topFile + WheelRows); }
+
+void RedrawNameField() {
+    MouseHide();
+    DrawNameField();
+    MouseShow();
+}
+
+// A key that may type a character of the name.
+void TypeCharacter() {
+    const char ch = NameCharacter(currentKey);
+    if (ch == 0 || !TypedNameTakes(typing ? typedName : std::string_view(), ch)) return;
+    if (!typing) typedName.clear();
+    typing = true;
+    typedName += ch;
+    RedrawNameField();
+}
+
+void EraseTyped() {
+    if (!typing || typedName.empty()) return;
+    typedName.pop_back();
+    RedrawNameField();
+}
+
 void ChooseOk() {
     dialogDone = true;
 }
@@ -184,7 +226,8 @@ void PickFromList() {
     const int16_t r = int16_t((int32_t(mouseY) - 54) / 8);
     if (r < 0 || r > ListRows - 1) return;
     const int16_t entry = int16_t(topFile + r);
-    if (entry == selectedFile || entry > lastFile) return;
+    if ((entry == selectedFile && !typing) || entry > lastFile) return;
+    typing = false;   // a pick ends the typing
     MouseHide();
     const int16_t old = int16_t(selectedFile - topFile);
     if (old >= 0 && old < ListRows) DrawRowOutline(old, Grey);
@@ -196,8 +239,8 @@ void PickFromList() {
 
 // The dialog's buttons, added in this order after the frame is drawn; the last is the list.
 constexpr ButtonLayout DialogButtons[] = {
-    {"\x18", 175, 53, 0, 0, ScrollUp},
-    {"\x19", 175, 163, 0, 0, ScrollDown},
+    {"\x18", 175, 53, 0, 0, ScrollUp, true},
+    {"\x19", 175, 163, 0, 0, ScrollDown, true},
     {"OK    ", 194, 39, 0, 0, ChooseOk},
     {"Cancel", 194, 53, 0, 0, ChooseCancel},
     {"Path  ", 194, 67, 0, 0, nullptr},
@@ -207,6 +250,15 @@ constexpr ButtonLayout DialogButtons[] = {
 };
 constexpr int DialogButtonCount = sizeof DialogButtons / sizeof DialogButtons[0];
 static_assert(DialogButtonCount == 8, "the dialog has seven text buttons and the list region");
+
+// The dialog's keys; any other key may type a character of a name.
+constexpr KeyBinding DialogKeys[] = {
+    {KeyUp, 0, ScrollUp},         {KeyDown, 0, ScrollDown},        {KeyPageUp, 0, PageUp},
+    {KeyPageDown, 0, PageDown},   {KeyHome, 0, ListHome},          {KeyEnd, 0, ListEnd},
+    {WheelAway, 0, WheelUpList},  {WheelTowards, 0, WheelDownList}, {KeyEnter, 0, ChooseOk},
+    {KeyEscape, 0, ChooseCancel}, {KeyBackspace, 0, EraseTyped},   {AnyOtherKey, 0, TypeCharacter},
+};
+static_assert(std::size(DialogKeys) == 12, "list keys, the wheel, OK, Cancel, Backspace and typing");
 
 // The directory's matching names, the first 200 in search order (which is name order),
 // sorted by character codes.
@@ -243,6 +295,24 @@ std::string TitleWithCount(std::string_view title) {
 //-----------------------------------------------------------------------------
 // [The dialog]
 //-----------------------------------------------------------------------------
+bool dialogNameTyped;
+
+bool TypedNameTakes(std::string_view typed, char ch) {
+    const size_t dot = typed.find('.');
+    if (ch == '.') return dot == std::string_view::npos && !typed.empty();
+    const bool allowed = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
+    if (!allowed) return false;
+    return dot == std::string_view::npos ? typed.size() < 8 : typed.size() - dot - 1 < 3;
+}
+
+std::string TypedFileName(std::string_view typed) {
+    if (typed.empty()) return "";
+    std::string name(typed);
+    if (name.find('.') == std::string::npos) name += '.';
+    if (name.back() == '.') name += "LEV";
+    return name;
+}
+
 std::string FileDialog(std::string_view title, std::string_view pattern) {
     ScreenBlock* covered = NewScreenBlock(BlockWidth, BlockHeight);
     GetScreenBlock(covered, BlockX, BlockY);
@@ -254,6 +324,8 @@ std::string FileDialog(std::string_view title, std::string_view pattern) {
     if (selectedFile > lastFile) selectedFile = 0;
 
     dialogDone = false;
+    typing = false;
+    typedName.clear();
     DisableAllButtons();
     HideAllButtons();
     MouseHide();
@@ -262,12 +334,14 @@ std::string FileDialog(std::string_view title, std::string_view pattern) {
     int16_t indexes[DialogButtonCount];
     for (int i = 0; i < DialogButtonCount; ++i) indexes[i] = AddLayoutButton(DialogButtons[i], Black);
     MouseShow();
-    PollButtonsUntil(dialogDone);
+    PollButtonsUntil(dialogDone, DialogKeys);
 
     for (int16_t index : indexes) FreeButton(index);
     // A close request ends the dialog as Cancel does.
     const bool chosen = dialogDone && topFile != -1;
-    std::string result = chosen ? fileNames[size_t(selectedFile)] : std::string();
+    dialogNameTyped = chosen && typing;
+    std::string result = !chosen ? std::string() : typing ? TypedFileName(typedName) : fileNames[size_t(selectedFile)];
+    typing = false;
     MouseHide();
     EnableAllButtons();
     PutScreenBlock(covered, BlockX, BlockY);

@@ -11,7 +11,25 @@
 // the directory search gave it (at most 12 characters), or "" after Cancel, after OK with
 // no file, or when a close request ended the dialog. The screen under the dialog and the
 // buttons beneath it are given back as they were.
+//
+// Keys: Up and Down scroll the list as its arrows do (which also repeat while held), Page
+// Up and Page Down by a page, Home and End to its ends, and so does the wheel; Enter is
+// OK and Escape Cancel. Typing a name (letters, digits, '-' and '_', up to 8, with an
+// optional extension after '.') shows it in the name field, Backspace takes back its last
+// character, and OK then answers that name (letters in upper case, ".LEV" added when no
+// extension was typed; "" when nothing is left); picking from the list again ends the
+// typing.
 std::string FileDialog(std::string_view title, std::string_view pattern);
+
+// The last answer of FileDialog was a typed name, not one picked from the list.
+extern bool dialogNameTyped;
+
+// The name a typed text answers: upper case as typed, with ".LEV" when it has no
+// extension; "" for an empty text.
+std::string TypedFileName(std::string_view typed);
+
+// Whether ch may follow the typed text in an 8.3 name (8 name characters, '.', 3 more).
+bool TypedNameTakes(std::string_view typed, char ch);
 
 // A rectangle of pixels copied from drawTarget, in one allocation of width * height + 4
 // bytes: this 4-byte head, then width * height palette indexes, row after row.

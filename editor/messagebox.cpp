@@ -37,6 +37,17 @@ void ChooseAction() {
 constexpr ButtonAction ChoiceActions[MaxMessageButtons] = {ChooseAction<0>, ChooseAction<1>, ChooseAction<2>,
                                                            ChooseAction<3>};
 
+// Enter clicks the first button, Escape the last.
+int messageButtons;   // buttons of the box shown
+void ChooseLast() {
+    messageChoice = messageButtons - 1;
+    messageDone = true;
+}
+constexpr KeyBinding MessageKeys[] = {
+    {KeyEnter, 0, ChooseAction<0>},
+    {KeyEscape, 0, ChooseLast},
+};
+
 // Width of a text button in the 8-pixel font: 8 per character of the whole label and 6.
 constexpr int16_t ButtonWidth(std::string_view label) {
     return int16_t(8 * int(label.size()) + 6);
@@ -127,8 +138,9 @@ int MessageBoxChoice(std::string_view text, std::span<const std::string_view> la
         x = int16_t(x + ButtonWidth(labels[k]) + MessageButtonGap);
     }
     messageChoice = -1;
+    messageButtons = int(labels.size());
     MouseShow();
-    PollButtonsUntil(messageDone);
+    PollButtonsUntil(messageDone, MessageKeys);
 
     for (size_t k = 0; k < labels.size(); ++k) FreeButton(buttons[k]);
     MouseHide();

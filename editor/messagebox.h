@@ -19,12 +19,13 @@ constexpr int MessageLines = 10;       // lines shown; a longer text ends in "..
 std::vector<std::string> MessageBoxLines(std::string_view text);
 
 // Shows the text, disables and hides the buttons beneath, waits until OK is clicked (or a
-// close request), then puts the screen and the buttons back as they were.
+// close request; Enter and Escape are OK too), then puts the screen and the buttons back
+// as they were.
 void MessageBox(std::string_view text);
 
 // The same box with a row of buttons in place of OK, from left to right in the order
 // given, centred under the text with MessageButtonGap pixels between them; returns the
-// index of the one clicked, or -1 when a close request ended the box. With the single
-// label "  OK  " it is MessageBox.
+// index of the one clicked (Enter: the first; Escape: the last), or -1 when a close
+// request ended the box. With the single label "  OK  " it is MessageBox.
 constexpr int16_t MessageButtonGap = 8;
 int MessageBoxChoice(std::string_view text, std::span<const std::string_view> labels);

@@ -1,11 +1,14 @@
 // editor/world.cpp -- the world state, the map window, the tile picker, scrolling, the
 // rubber-band selection into the brush and stamping.
 //
-// Sections: [State] [Drawing] [Scrolling] [Picker] [Selection and stamping]
+// Sections: [State] [Drawing] [Scrolling] [Picker] [Selection and stamping] [Undo and redo]
+//           [Title]
 #include "editor/world.h"
 
+#include <algorithm>
 #include <iterator>
 
+#include "editor/history.h"
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
@@ -28,7 +31,6 @@ uint8_t Brush[WindowColumns * WindowRows];
 int16_t brushWidth, brushHeight;
 int16_t tilesButton;
 bool quitRequested;
-bool worldChanged;
 std::string worldFileName;
 uint32_t worldViewRedraws;
 
@@ -135,6 +137,7 @@ void RedrawWorldView() {
         DrawViewCoordinates();
         DrawWindowCells();
     }
+    UpdateWindowTitle();
     ShowFrame();   // each redraw is seen, at the display's pace
 }
 
@@ -175,6 +178,12 @@ void ViewLeftOne() { Scroll(true, -1, 1); }
 void ViewLeftTen() { Scroll(true, -1, 10); }
 void ViewRightOne() { Scroll(true, +1, 1); }
 void ViewRightTen() { Scroll(true, +1, 10); }
+void ViewPageUp() { Scroll(false, -1, WindowRows); }
+void ViewPageDown() { Scroll(false, +1, WindowRows); }
+void WheelUp() { Scroll(false, -1, WheelCells); }
+void WheelDown() { Scroll(false, +1, WheelCells); }
+void WheelLeftward() { Scroll(true, -1, WheelCells); }
+void WheelRightward() { Scroll(true, +1, WheelCells); }
 
 //-----------------------------------------------------------------------------
 // [Picker]
@@ -244,19 +253,23 @@ void StampBrush(int32_t column, int32_t row) {
             const int32_t c = column + i;
             const int32_t r = row + j;
             if (c < 0 || r < 0 || c >= GridSide || r >= GridSide) continue;   // outside the grid
-            uint8_t& cell = WorldGrid[r * GridSide + c];
-            const uint8_t value = Brush[j * WindowColumns + i];
-            if (cell != value && c <= maxCol && r <= maxRow) worldChanged = true;   // a cell that is saved
-            cell = value;
+            ChangeCell(r * GridSide + c, Brush[j * WindowColumns + i]);
         }
     }
 }
+
+namespace {
+uint32_t lastStampPoll;   // the button poll of the last stamp: the next poll's stamp continues its step
+}  // namespace
 
 void MapWindowAction() {
     if (!worldLoaded) return;
     if (mouseButtons == 2) {
         SelectIntoBrush();
     } else if (mouseButtons == 1 && !pickerMode && brushWidth >= 1 && brushHeight >= 1) {
+        // A stamp on the poll after the last one belongs to the same held press.
+        if (buttonPolls != lastStampPoll + 1) CloseStep();
+        lastStampPoll = buttonPolls;
         StampBrush(viewX + mouseX / CellPixels, viewY + mouseY / CellPixels);
         MouseHide();
         RedrawWorldView();
@@ -266,4 +279,54 @@ void MapWindowAction() {
 
 void QuitAction() {
     quitRequested = true;
+}
+
+//-----------------------------------------------------------------------------
+// [Undo and redo]
+//-----------------------------------------------------------------------------
+namespace {
+// The view's first cell on one axis, so that cells first..last show when they are off
+// the window: centred when they fit, their start at the window's edge when not; within
+// 0..limit.
+int16_t ShownFrom(int16_t view, int16_t first, int16_t last, int cells, int limit) {
+    if (last >= view && first < view + cells) return view;   // some of them show already
+    const int span = last - first + 1;
+    int from = span >= cells ? first : first - (cells - span) / 2;
+    from = std::min(from, limit);
+    return int16_t(std::max(from, 0));
+}
+
+// Undoes or redoes a step and shows it.
+void TakeStep(bool redo) {
+    if (!worldLoaded) return;
+    ChangedCells cells{};
+    if (!(redo ? RedoStep(cells) : UndoStep(cells))) return;
+    const bool shown = cells.lastColumn >= viewX && cells.firstColumn < viewX + WindowColumns &&
+                       cells.lastRow >= viewY && cells.firstRow < viewY + WindowRows;
+    if (!shown) {
+        viewX = ShownFrom(viewX, cells.firstColumn, cells.lastColumn, WindowColumns, maxCol - (WindowColumns - 1));
+        viewY = ShownFrom(viewY, cells.firstRow, cells.lastRow, WindowRows, maxRow - (WindowRows - 1));
+    }
+    MouseHide();
+    RedrawWorldView();
+    MouseShow();
+}
+}  // namespace
+
+void UndoAction() {
+    TakeStep(false);
+}
+
+void RedoAction() {
+    TakeStep(true);
+}
+
+//-----------------------------------------------------------------------------
+// [Title]
+//-----------------------------------------------------------------------------
+void UpdateWindowTitle() {
+    if (!worldLoaded) return;
+    std::string title = "worldedit \u2014 " + worldFileName;
+    if (WorldHasUnsavedChanges()) title += " *";
+    SetWindowTitle(title);
 }

@@ -36,8 +36,8 @@ extern int16_t brushWidth, brushHeight;          // 1..16 and 1..12; 0 before a 
 extern int16_t tilesButton;                      // index of the "Tiles" button
 extern bool quitRequested;                       // ends the main loop
 
-// Unsaved work: set where a cell of the level (0..maxCol, 0..maxRow) takes a new value,
-// cleared when a world is loaded or the level is saved. Quit asks before it is lost.
+// Unsaved work: the level (cells 0..maxCol, 0..maxRow) differs from the state of the last
+// load or save, as the history (editor/history.h) keeps it. Quit asks before it is lost.
 extern bool worldChanged;
 extern std::string worldFileName;                // the level last loaded or saved ("" before)
 
@@ -61,18 +61,38 @@ void ViewLeftTen();
 void ViewRightOne();
 void ViewRightTen();
 
+// Page Up and Page Down: up or down by the window's 12 rows, each row a step redrawn as
+// the arrows' steps are. The wheel: WheelCells steps each notch, up, down, left or right.
+void ViewPageUp();
+void ViewPageDown();
+constexpr int WheelCells = 3;
+void WheelUp();
+void WheelDown();
+void WheelLeftward();
+void WheelRightward();
+
+// Ctrl+Z and Ctrl+Y: the last change taken back or put back (editor/history.h). When none
+// of the cells it changed is in the window, the view moves to show them; one redraw.
+void UndoAction();
+void RedoAction();
+
+// The window's title: the program, the world's file and " *" while it has unsaved
+// changes ("worldedit — ALPHA.LEV *"); the machine's own title before a load.
+void UpdateWindowTitle();
+
 // Switches between the level and the tile picker; the "Tiles" button stays drawn pressed
 // while the picker shows.
 void ToggleTilePicker();
 
 // The map window's region action, called while a mouse button is down over the window:
 // right button alone drags a selection into the brush; left button alone stamps the
-// brush in map mode; both buttons, or no world, do nothing.
+// brush in map mode (the stamps of polls in a row, one held press, are one step of the
+// history); both buttons, or no world, do nothing.
 void MapWindowAction();
 
-// Copies the brush into the level with its top-left cell at level cell (column, row).
-// Cells that would land beyond column or row 240 are dropped. A level cell that takes a
-// value it did not hold sets worldChanged.
+// Copies the brush into the level with its top-left cell at level cell (column, row), as
+// a change of the open step of the history (editor/history.h, which keeps worldChanged).
+// Cells that would land beyond column or row 240 are dropped.
 void StampBrush(int32_t column, int32_t row);
 
 // Fills the brush from window cells (sc, sr) to (cc, cr) inclusive: picker places in

@@ -6,10 +6,15 @@
 // clicked or the window is closed (or Ctrl+C): then it returns to text mode and ends with
 // exit code 0. Unsaved changes are asked about first, or written to a recovery level
 // when the host ends the editor (editor/unsaved.h).
+//
+// The keys and the wheel do what the buttons do, and a little more (EditorKeys below);
+// nothing on the screen depends on them until one is pressed or turned.
 #include <iterator>
 #include <string>
 
 #include "editor/buttons.h"
+#include "editor/keys.h"
+#include "editor/playtest.h"
 #include "editor/unsaved.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
@@ -45,6 +50,23 @@ constexpr ButtonLayout EditorButtons[] = {
 };
 static_assert(std::size(EditorButtons) == 13, "four command buttons, eight arrows, the map window");
 constexpr int TilesButtonRow = 3;
+
+// The main screen's keys and wheel.
+constexpr KeyBinding EditorKeys[] = {
+    {KeyUp, 0, ViewUpOne},                  {KeyUp, ShiftHeld, ViewUpTen},
+    {KeyDown, 0, ViewDownOne},              {KeyDown, ShiftHeld, ViewDownTen},
+    {KeyLeft, 0, ViewLeftOne},              {KeyLeft, ShiftHeld, ViewLeftTen},
+    {KeyRight, 0, ViewRightOne},            {KeyRight, ShiftHeld, ViewRightTen},
+    {KeyPageUp, 0, ViewPageUp},             {KeyPageDown, 0, ViewPageDown},
+    {KeyT, 0, ToggleTilePicker},            {KeyS, CtrlHeld, SaveWorldAgain},
+    {KeyO, CtrlHeld, LoadWorld},            {KeyZ, CtrlHeld, UndoAction},
+    {KeyY, CtrlHeld, RedoAction},           {KeyZ, CtrlHeld | ShiftHeld, RedoAction},
+    {KeyF5, 0, PlayTest},
+    {WheelAway, 0, WheelUp},                {WheelTowards, 0, WheelDown},
+    {WheelAway, ShiftHeld, WheelLeftward},  {WheelTowards, ShiftHeld, WheelRightward},
+    {WheelLeft, 0, WheelLeftward},          {WheelRight, 0, WheelRightward},
+};
+static_assert(std::size(EditorKeys) == 23, "arrows, pages, Tiles, save, load, undo, redo, play, the wheel");
 
 // The console message when no mouse driver answers: the first line is 80 characters and
 // fills a console row by itself.
@@ -82,10 +104,11 @@ void ProgramMain() {
         if (k == TilesButtonRow) tilesButton = index;
     }
 
+    InstallEditorKeyboard();
     MouseShow();
     do {
         quitRequested = false;
-        PollButtonsUntil(quitRequested);   // also ends on a close request, as Quit does
+        PollButtonsUntil(quitRequested, EditorKeys);   // also ends on a close request, as Quit does
     } while (!ReadyToQuit());
     const std::string recovery = SaveRecoveryLevel();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/filedialog.h"
+#include "editor/history.h"
 #include "editor/messagebox.h"
 #include "editor/world.h"
 #include "formats/levelfile.h"
@@ -186,8 +187,8 @@ std::string LoadWorldFrom(const std::string& levelName) {
     SetPalette(0, 256, paletteBuffer);
     tileCount = loaded.tileCount;
     if (!loaded.tiles.empty()) std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
-    worldChanged = false;
     worldFileName = levelName;
+    ClearHistory();
     return "";
 }
 
@@ -214,8 +215,9 @@ std::string WriteWhole(const std::string& name, const void* data, size_t size) {
     return "";
 }
 
-// The level as the writers lay it out.
-std::string LevelTextOfWorld() {
+}  // namespace
+
+std::string WorldLevelText() {
     LevelText level;
     level.paletteName = paletteFileName;
     level.tileName = tileFileName;
@@ -227,6 +229,8 @@ std::string LevelTextOfWorld() {
     }
     return LevelTextOf(level);
 }
+
+namespace {
 
 // The extension of a plain name, upper-cased ("" without one).
 std::string UpperExtension(std::string_view name) {
@@ -279,7 +283,7 @@ std::string CompanionProblem(const char* what, const std::string& name, const st
 }  // namespace
 
 std::string WriteLevelFile(const std::string& levelName) {
-    const std::string text = LevelTextOfWorld();
+    const std::string text = WorldLevelText();
     return WriteWhole(levelName, text.data(), text.size());
 }
 
@@ -293,8 +297,9 @@ std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
     if (!reason.empty())
         return "The world " + Shown(levelName) + " could not be saved (" + reason + "). No file was changed.";
     if (levelSaved != nullptr) *levelSaved = true;
-    worldChanged = false;
     worldFileName = levelName;
+    MarkWorldSaved();
+    UpdateWindowTitle();
 
     // The palette and the tile sheet are written only where nothing else is written over.
     std::string paletteReason, sheetReason;
@@ -334,10 +339,33 @@ void LoadWorld() {
     MouseShow();
 }
 
+namespace {
+// A file of that name can be opened.
+bool FileThere(const std::string& name) {
+    DosFile* file = DosOpen(name.c_str());
+    if (file == nullptr) return false;
+    DosClose(file);
+    return true;
+}
+
+void SaveAndSay(const std::string& name) {
+    const std::string problem = SaveWorldTo(name);
+    if (!problem.empty()) MessageBox(problem);
+}
+}  // namespace
+
 void SaveWorld() {
     if (!worldLoaded) return;
     const std::string name = FileDialog("Save World", "*.LEV");
     if (name.empty()) return;
-    const std::string problem = SaveWorldTo(name);
-    if (!problem.empty()) MessageBox(problem);
+    if (dialogNameTyped && FileThere(name)) {
+        const std::string_view choices[] = {" Replace ", " Cancel "};
+        if (MessageBoxChoice("The world " + Shown(name) + " exists already. Replace it?", choices) != 0) return;
+    }
+    SaveAndSay(name);
+}
+
+void SaveWorldAgain() {
+    if (!worldLoaded || worldFileName.empty()) return;
+    SaveAndSay(worldFileName);
 }

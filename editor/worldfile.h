@@ -21,17 +21,27 @@
 #include <string>
 #include <string_view>
 
-// The actions of "Load " and "Save ": the file dialog, then the load or the save.
+// The actions of "Load " and "Save ": the file dialog, then the load or the save. A name
+// typed in Save's dialog that names a file there already is replaced only when the user
+// says so in a box.
 void LoadWorld();
 void SaveWorld();
 
-// Loads the named level and its two files; "" when loaded, else the message shown.
+// Ctrl+S: saves the world under the name it was loaded or last saved as, without the
+// dialog. Nothing before a load.
+void SaveWorldAgain();
+
+// The world as a level file in the writers' layout.
+std::string WorldLevelText();
+
+// Loads the named level and its two files; "" when loaded, else the message shown. A
+// load starts a new history of changes (editor/history.h) with the world saved.
 std::string LoadWorldFrom(const std::string& levelName);
 
 // Saves the world under the named level; "" when all three files were written, else
 // the message shown (every line of it). Does nothing before a world is loaded. When the
-// level itself was written, worldChanged is cleared, worldFileName takes the name and
-// levelSaved (if given) is set.
+// level itself was written, the world is saved (worldChanged cleared), worldFileName
+// takes the name and levelSaved (if given) is set.
 std::string SaveWorldTo(const std::string& levelName, bool* levelSaved = nullptr);
 
 // Writes the world's level file alone under the name (no palette, no tile sheet, and

@@ -43,3 +43,9 @@ void MouseEventHandler(uint16_t, uint16_t buttons, uint16_t x, uint16_t y) {
     mouseX = uint16_t(x >> 1);
     mouseY = y;
 }
+
+void MouseReadWheel(int16_t& across, int16_t& away) {
+    across = 0;
+    away = 0;
+    if (mousePresent) MouseDriverReadWheel(across, away);
+}

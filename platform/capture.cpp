@@ -1,6 +1,7 @@
 // platform/capture.cpp -- pictures of the screen as the user sees it: in mode 13h an
 // 8-bit indexed PNG of the 320 x 200 frame (mouse cursor included) with the DAC's
-// colours expanded to 8 bits, in text mode the text screen as UTF-8 lines.
+// colours expanded to 8 bits, in text mode the text screen as UTF-8 lines. A window
+// title set by the program goes into the PNG as its "Title" text (UTF-8).
 #include <png.h>
 
 #include <cerrno>
@@ -50,6 +51,16 @@ bool WritePng(FILE* out, const uint8_t* frame, const uint8_t* dac, std::string& 
     png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 256);
+    std::string title = ProgramWindowTitle();
+    char key[] = "Title";
+    png_text text{};
+    if (!title.empty()) {
+        text.compression = PNG_ITXT_COMPRESSION_NONE;
+        text.key = key;
+        text.text = title.data();
+        text.itxt_length = title.size();
+        png_set_text(png, info, &text, 1);
+    }
     for (int y = 0; y < ScreenHeight; ++y) rows[size_t(y)] = const_cast<png_bytep>(frame + y * ScreenWidth);
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);

@@ -15,6 +15,7 @@
 //   up CODE   | up e0:CODE       break code (CODE | 0x80)
 //   bytes HEX...                 raw keyboard bytes, e.g. "e0 48"
 //   mouse X Y BUTTONS            pointer at screen pixel X 0..319, Y 0..199; buttons 1 2 4
+//   wheel DX DY                  the mouse wheel turned DX notches right, DY away from the user
 //   capture FILE                 PNG of the screen in mode 13h, the text screen otherwise
 //   close                        the user asks the program to end
 //   pad N plug | pad N unplug    a virtual game pad N (1..8) comes or goes
@@ -309,6 +310,16 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             e.y = uint16_t(y);
             e.buttons = uint16_t(buttons);
             made.push_back(e);
+        } else if (event == "wheel") {
+            MachineEvent e{};
+            e.due = due;
+            e.kind = EventKind::Wheel;
+            int32_t dx = 0, dy = 0;
+            if (!arguments(2) || !ParseSigned(w[2], -127, 127, dx) || !ParseSigned(w[3], -127, 127, dy))
+                return fail("wheel takes DX DY, notches -127..127 (right and away from the user are positive)");
+            e.wheelX = int16_t(dx);
+            e.wheelY = int16_t(dy);
+            made.push_back(e);
         } else if (event == "capture") {
             if (!arguments(1)) return fail("capture takes one file name");
             MachineEvent e{};
@@ -329,7 +340,7 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             e.kind = event == "close" ? EventKind::Close : EventKind::Frame;
             made.push_back(e);
         } else {
-            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, capture, close, pad, frame)");
+            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, wheel, capture, close, pad, frame)");
         }
         lines.emplace_back(tick, std::move(made));
     }

@@ -46,6 +46,9 @@ struct PlatformSettings {
     uint32_t failCloseNth;       // its N: the Nth close of a created file, 0 every one
     std::string padMapping;      // VW_PAD_MAPPING: the game pads' mapping file, empty for the default
     std::string audioPath;       // VW_AUDIO: the headless machine's sound as a WAV file, empty for none
+    std::string childScriptPath; // VW_CHILD_SCRIPT: the script of a program this one starts, empty for none
+    bool childTickLimitSet;      // VW_CHILD_TICK_LIMIT given
+    uint64_t childTickLimit;     // VW_CHILD_TICK_LIMIT: the tick limit of a program this one starts
 };
 
 // The settings, read from the environment on first use. Without MachineStart (test
@@ -128,7 +131,7 @@ constexpr uint32_t ClocksPerTick = 4971;   // one tick of 1/240 s as the game's 
 
 // Frame: a record's "the program showed a frame here". Delivery stops in front of it;
 // only the frame copy of a replay takes it (FirstFrameMarker, RemoveFirstFrameMarker).
-enum class EventKind : uint8_t { KeyboardByte, Mouse, Capture, Close, Pad, Frame };
+enum class EventKind : uint8_t { KeyboardByte, Mouse, Capture, Close, Pad, Frame, Wheel };
 
 // What a script does with one of its virtual game pads.
 enum class PadAction : uint8_t { Plug, Unplug, Down, Up, Axis };
@@ -154,6 +157,7 @@ struct MachineEvent {
     uint8_t pad;           // Pad: 1..ScriptPads
     uint8_t padPart;       // Pad Down/Up: the button (PadControl order); Axis: the axis (PadAxis order)
     int32_t padValue;      // Pad Axis: sticks -32768..32767, triggers 0..32767
+    int16_t wheelX, wheelY;  // Wheel: notches to the right and away from the user (negative: left, towards)
 };
 
 // The machine clock in PIT input clocks since the machine started.
@@ -264,6 +268,7 @@ bool Recording();
 
 void RecordKeyboardByte(uint64_t due, uint8_t byte);
 void RecordMouse(uint64_t due, uint16_t x640, uint16_t y, uint16_t buttons);
+void RecordWheel(uint64_t due, int16_t dx, int16_t dy);
 void RecordCapture(uint64_t due, const std::string& path);
 void RecordClose(uint64_t clock);
 void RecordFrame(uint64_t clock);
@@ -311,6 +316,10 @@ void WindowShowFrame();
 void WindowVideoModeChanged(uint8_t mode);
 void WindowShutdown();
 void WindowMouseDriverReset();
+void WindowTitleChanged();   // shows ProgramWindowTitle() (or the machine's own) on the window
+// A child program runs (true; the window is hidden) or has ended (false; the window is shown
+// again as it was, and the input that came for it meanwhile is dropped).
+void WindowChildRunning(bool running);
 
 // Where the 320 x 200 frame goes in an output of this many real pixels.
 struct FramePlacement {
@@ -362,6 +371,9 @@ void GamepadsShutdown();
 // The frame as the user sees it: video memory with the mouse cursor drawn over it.
 void ComposeFrame(uint8_t* frame /* ScreenBytes */);
 
+// The title the program set with SetWindowTitle, "" when none.
+const std::string& ProgramWindowTitle();
+
 // The DAC as 8-bit components, (c * 255 + 31) / 63.
 uint8_t ExpandDacComponent(uint8_t c);
 
@@ -377,6 +389,10 @@ void VideoResetForTests();
 // A pointer report from the machine (driver coordinates); clamps, tracks the buttons and
 // calls the event routine.
 void MouseDeliver(uint16_t x640, uint16_t y, uint16_t buttons);
+
+// The wheel turned by dx notches to the right and dy away from the user: added to the
+// driver's wheel counters.
+void MouseDeliverWheel(int16_t dx, int16_t dy);
 
 // Draws the arrow cursor into a frame of palette indices when it is shown.
 void OverlayMouseCursor(uint8_t* frame, const uint8_t* dac);

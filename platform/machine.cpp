@@ -295,6 +295,10 @@ void DeliverEvent(const MachineEvent& e) {
         RecordMouse(e.due, e.x, e.y, e.buttons);
         MouseDeliver(e.x, e.y, e.buttons);
         break;
+    case EventKind::Wheel:
+        RecordWheel(e.due, e.wheelX, e.wheelY);
+        MouseDeliverWheel(e.wheelX, e.wheelY);
+        break;
     case EventKind::Capture: {
         RecordCapture(e.due, e.path);
         std::string error;
@@ -441,6 +445,15 @@ void InjectMouseEvent(uint16_t x640, uint16_t y, uint16_t buttons) {
     e.x = x640;
     e.y = y;
     e.buttons = buttons;
+    QueueEvent(e);
+}
+
+void InjectWheelEvent(int16_t dx, int16_t dy) {
+    MachineEvent e{};
+    e.due = InputDue();
+    e.kind = EventKind::Wheel;
+    e.wheelX = dx;
+    e.wheelY = dy;
     QueueEvent(e);
 }
 

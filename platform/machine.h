@@ -95,6 +95,8 @@ uint64_t MachineTicks();
 // for tests and demonstrations.
 void InjectKeyboardBytes(const uint8_t* bytes, int count);
 void InjectMouseEvent(uint16_t x640, uint16_t y, uint16_t buttons);
+// The mouse wheel: dx notches to the right, dy away from the user (negative the other way).
+void InjectWheelEvent(int16_t dx, int16_t dy);
 
 // true on the headless machine.
 bool HeadlessMachine();

@@ -29,6 +29,7 @@ int16_t minX = 0, maxX = FullMaxX;  // function 7 range
 int16_t minY = 0, maxY = FullMaxY;  // function 8 range
 uint16_t eventMask;                 // function 0Ch call mask
 MouseEventRoutine eventRoutine;     // function 0Ch routine
+int32_t wheelX, wheelY;             // wheel notches since the last read: right, away from the user
 
 uint16_t Clamp(int value, int16_t low, int16_t high) {
     if (value < low) value = low;
@@ -54,6 +55,8 @@ bool MouseDriverReset() {
     maxY = FullMaxY;
     eventMask = 0;
     eventRoutine = nullptr;
+    wheelX = 0;
+    wheelY = 0;
     if (!HeadlessMachine()) WindowMouseDriverReset();
     return true;
 }
@@ -91,6 +94,19 @@ void MouseDriverSetVerticalRange(int16_t low, int16_t high) {
 void MouseDriverSetHandler(uint16_t mask, MouseEventRoutine routine) {
     eventMask = routine == nullptr ? 0 : mask;
     eventRoutine = routine;
+}
+
+namespace {
+int16_t TakeCounter(int32_t& counter) {
+    const int32_t value = counter < -32768 ? -32768 : counter > 32767 ? 32767 : counter;
+    counter = 0;
+    return int16_t(value);
+}
+}  // namespace
+
+void MouseDriverReadWheel(int16_t& dx, int16_t& dy) {
+    dx = TakeCounter(wheelX);
+    dy = TakeCounter(wheelY);
 }
 
 int MouseDriverCursorCounter() {
@@ -136,6 +152,12 @@ void MouseDeliver(uint16_t x640, uint16_t y, uint16_t buttons) {
     pointerButtons = buttons;
     if (eventRoutine != nullptr && (events & eventMask) != 0)
         eventRoutine(uint16_t(events & eventMask), pointerButtons, pointerX, pointerY);
+}
+
+void MouseDeliverWheel(int16_t dx, int16_t dy) {
+    if (Settings().mouseAbsent || !driverReset) return;
+    wheelX += dx;
+    wheelY += dy;
 }
 
 //-----------------------------------------------------------------------------
@@ -214,4 +236,6 @@ void MouseResetForTests() {
     maxY = FullMaxY;
     eventMask = 0;
     eventRoutine = nullptr;
+    wheelX = 0;
+    wheelY = 0;
 }

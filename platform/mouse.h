@@ -1,4 +1,5 @@
-// platform/mouse.h -- the mouse driver (INT 33h functions 0, 1, 2, 7, 8, 0Ch).
+// platform/mouse.h -- the mouse driver (INT 33h functions 0, 1, 2, 7, 8, 0Ch and the
+// wheel counters).
 //
 // Positions are in the driver's virtual coordinates for mode 13h: x 0..639, y 0..199.
 // Buttons are bits: 1 left, 2 right, 4 middle. The driver draws its own arrow cursor over
@@ -19,5 +20,11 @@ void MouseDriverSetVerticalRange(int16_t minY, int16_t maxY);     // function 8
 // up). mask 0 stops the calls.
 using MouseEventRoutine = void (*)(uint16_t events, uint16_t buttons, uint16_t x, uint16_t y);
 void MouseDriverSetHandler(uint16_t mask, MouseEventRoutine routine);
+
+// The wheel, as the wheel extension of mouse drivers counts it: the notches turned since
+// the last call, dx to the right and dy away from the user (negative the other way);
+// the call clears the counters. A vertical wheel turned with Shift held is the same
+// wheel: the driver leaves what Shift means to the program.
+void MouseDriverReadWheel(int16_t& dx, int16_t& dy);
 
 int MouseDriverCursorCounter();   // for tests

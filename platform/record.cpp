@@ -9,7 +9,7 @@
 //   # mouse: present
 // then one line per thing delivered to the program, at its tick (1/240 s) and in the order
 // it was delivered: "bytes" for the keyboard controller's bytes (those of one delivery and
-// one tick on one line), "mouse" for the mouse driver's reports, "capture" for the
+// one tick on one line), "mouse" and "wheel" for the mouse driver's reports, "capture" for the
 // script's pictures, "close", and "frame" where a frame copy to the screen ended. Ticks
 // never go backwards in the file, so the script's rule (same tick: file order) keeps the
 // order of delivery.
@@ -216,6 +216,10 @@ void RecordMouse(uint64_t due, uint16_t x640, uint16_t y, uint16_t buttons) {
     const unsigned x = x640 / 2 > 319 ? 319u : x640 / 2u;
     WriteEvent(due, "mouse " + std::to_string(x) + " " + std::to_string(y > 199 ? 199 : y) + " " +
                         std::to_string(buttons & 7));
+}
+
+void RecordWheel(uint64_t due, int16_t dx, int16_t dy) {
+    WriteEvent(due, "wheel " + std::to_string(dx) + " " + std::to_string(dy));
 }
 
 void RecordCapture(uint64_t due, const std::string& path) {

@@ -1,11 +1,12 @@
 // platform/video.cpp -- the VGA as the programs see it: the mode switch, video memory at
 // A000h, the DAC and the Miscellaneous Output register. The machines show what is here.
 //
-// Sections: [State] [Standard palette] [Mode and memory] [DAC] [Frames]
+// Sections: [State] [Standard palette] [Mode and memory] [DAC] [Frames] [Title]
 #include "platform/video.h"
 
 #include <cassert>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/host.h"
@@ -24,6 +25,7 @@ uint32_t dacWrites;                      // SetDacColours calls, for tests
 bool dacChanged;                         // the DAC changed since TakeDacChanged
 uint32_t miscWrites;                     // writes to port 3C2h, for tests
 uint8_t miscValue = 0x63;                // port 3C2h as the mode 13h BIOS set leaves it
+std::string windowTitle;                 // the program's window title, "" for the machine's own
 }  // namespace
 
 //-----------------------------------------------------------------------------
@@ -180,4 +182,17 @@ void VideoResetForTests() {
     dacChanged = false;
     miscWrites = 0;
     miscValue = 0x63;
+}
+
+//-----------------------------------------------------------------------------
+// [Title]
+//-----------------------------------------------------------------------------
+void SetWindowTitle(std::string_view title) {
+    if (title == windowTitle) return;
+    windowTitle = title;
+    if (!HeadlessMachine()) WindowTitleChanged();
+}
+
+const std::string& ProgramWindowTitle() {
+    return windowTitle;
 }

@@ -8,6 +8,7 @@
 // and palette changes show without a redraw.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 constexpr int ScreenWidth = 320;
 constexpr int ScreenHeight = 200;
@@ -38,3 +39,8 @@ uint32_t DacWrites();   // number of SetDacColours calls, for tests
 void WriteMiscOutput(uint8_t value);
 uint32_t MiscOutputWrites();
 uint8_t MiscOutputValue();
+
+// The title of the program's window, UTF-8 (the window machine shows it; the headless
+// machine writes it into its captures). Empty gives the machine's own title back,
+// "Vektorwhirl - PROGRAM".
+void SetWindowTitle(std::string_view title);

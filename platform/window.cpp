@@ -13,7 +13,7 @@
 // destroyed from outside asks the program to close (window_x11.cpp).
 //
 // Safe points pump the window system's events (keys become scan code set 1 bytes, the
-// pointer becomes mouse driver reports, due at the next tick boundary) and present a new
+// pointer and the wheel become mouse driver reports, due at the next tick boundary) and present a new
 // picture when video memory, the DAC or the mouse cursor changed (checked at most every
 // 16 ms); ShowFrame always presents. Time moves for the program as on the headless
 // machine, only on tick boundaries and timer ticks, so a record replays alike: a frame
@@ -364,6 +364,19 @@ void HandlePointer(int windowX, int windowY) {
     InjectMouseEvent(x640, y, pointerButtons);
 }
 
+// Wheel notches as the driver counts them: right and away from the user positive,
+// whichever way the system's "natural scrolling" turns them.
+void HandleWheel(const SDL_MouseWheelEvent& wheel) {
+    if (window == nullptr || Replaying()) return;
+    int dx = wheel.x, dy = wheel.y;
+    if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        dx = -dx;
+        dy = -dy;
+    }
+    if (dx == 0 && dy == 0) return;
+    InjectWheelEvent(int16_t(std::clamp(dx, -127, 127)), int16_t(std::clamp(dy, -127, 127)));
+}
+
 uint16_t ButtonBit(uint8_t sdlButton) {
     switch (sdlButton) {
     case SDL_BUTTON_LEFT: return 1;
@@ -598,6 +611,16 @@ bool StartVideo(std::string& error) {
     return false;
 }
 
+// The program's title, or the machine's own: "Vektorwhirl - PROGRAM".
+std::string WindowTitle() {
+    if (!ProgramWindowTitle().empty()) return ProgramWindowTitle();
+    std::string title = "Vektorwhirl";
+    std::string program = ParamStr(0);
+    if (const size_t slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
+    if (!program.empty()) title += " - " + program;
+    return title;
+}
+
 bool OpenWindow(std::string& error) {
     if (window != nullptr) return true;
     if (!videoUp) {
@@ -613,11 +636,7 @@ bool OpenWindow(std::string& error) {
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
         while (scale > 1 && (320 * scale > desktop.w * 9 / 10 || 240 * scale > desktop.h * 9 / 10)) --scale;
     }
-    std::string title = "Vektorwhirl";
-    std::string program = ParamStr(0);
-    if (const size_t slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
-    if (!program.empty()) title += " - " + program;
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+    window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                               240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         error = SDL_GetError();
@@ -629,6 +648,7 @@ bool OpenWindow(std::string& error) {
         return false;
     }
     WatchWindowDisplay(window);   // after the renderer, which may have made the window anew
+    if (!ProgramWindowTitle().empty()) WindowTitleChanged();
     SDL_ShowWindow(window);
     SDL_DisplayMode mode{};
     const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
@@ -650,6 +670,28 @@ void WindowVideoModeChanged(uint8_t mode) {
                         ". Set VW_MACHINE=headless to run without one.");
         Halt(1);
     }
+    Present();
+}
+
+void WindowTitleChanged() {
+    if (window == nullptr || WindowDisplayLost()) return;
+    const std::string title = WindowTitle();
+    SDL_SetWindowTitle(window, title.c_str());
+    SetX11WindowTitle(window, title.c_str());
+}
+
+void WindowChildRunning(bool running) {
+    if (window == nullptr || WindowDisplayLost()) return;
+    if (running) {
+        SDL_HideWindow(window);
+        return;
+    }
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);   // keys, text, pointer and wheel meant for the child
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    presentNeeded = true;
+    wholeNeeded = true;
     Present();
 }
 
@@ -704,6 +746,9 @@ void PumpEvents() {
             break;
         case SDL_MOUSEMOTION:
             HandlePointer(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEWHEEL:
+            HandleWheel(event.wheel);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

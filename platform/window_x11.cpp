@@ -9,8 +9,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace {
@@ -78,5 +84,33 @@ bool RealWindowSize(SDL_Window* window, int& width, int& height) {
     (void)width;
     (void)height;
     return false;
+#endif
+}
+
+void SetX11WindowTitle(SDL_Window* window, const char* title) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (displayLost || window == nullptr || !X11Info(window, info)) return;
+    Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, xwindow, netName, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title), int(std::strlen(title)));
+    // WM_NAME as Latin-1 for window managers of the old kind: what Latin-1 lacks becomes '-'.
+    std::string latin;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(title); *p != 0;) {
+        uint32_t c = *p++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= more == 3 ? 0x07u : more == 2 ? 0x0Fu : more == 1 ? 0x1Fu : 0x7Fu;
+        for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3Fu);
+        latin += c < 0x100 ? char(c) : '-';
+    }
+    XChangeProperty(display, xwindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin.data()), int(latin.size()));
+    XFlush(display);
+#else
+    (void)window;
+    (void)title;
 #endif
 }

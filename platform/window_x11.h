@@ -15,3 +15,9 @@ bool WindowDisplayLost();
 
 // The window's size in pixels as the X server has it; false where it cannot be asked.
 bool RealWindowSize(SDL_Window* window, int& width, int& height);
+
+// Gives an X11 window the title as window managers read it, whatever the program's locale
+// (SDL converts through the C locale, in which a title beyond ASCII is garbled or left
+// unset): _NET_WM_NAME in UTF-8, WM_NAME in Latin-1 with '-' for what it lacks. Nothing
+// on other window systems.
+void SetX11WindowTitle(SDL_Window* window, const char* title);

@@ -43,4 +43,46 @@ struct Script {
         Click(DialogOk, 1, 60);
     }
     void Quit() { Click(QuitButton); }
+
+    // A key by its set 1 make code, pressed and released, with Shift and Ctrl held around it
+    // as asked; `after` ticks for what it sets off.
+    void Key(int code, bool shift = false, bool ctrl = false, int after = 30) {
+        if (ctrl) Event("down 29");
+        if (shift) Event("down 42");
+        Event("down " + std::to_string(code));
+        Wait(2);
+        Event("up " + std::to_string(code));
+        if (shift) Event("up 42");
+        if (ctrl) Event("up 29");
+        Wait(after);
+    }
+    // Types a name: upper-case letters, digits and '.', each one key.
+    void Type(const std::string& name) {
+        for (char c : name) Key(KeyCodeOf(c), false, false, 4);
+    }
+    void Wheel(int dx, int dy, int after = 40) {
+        Event("wheel " + std::to_string(dx) + " " + std::to_string(dy));
+        Wait(after);
+    }
+    // The pointer parked in the bottom black rows, away from everything it could change.
+    void Park() {
+        Mouse(300, 195, 0);
+        Wait(5);
+    }
+
+    static int KeyCodeOf(char c) {
+        const std::string rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+        const int starts[] = {2, 16, 30, 44};
+        for (int r = 0; r < 4; ++r) {
+            const size_t at = rows[r].find(c);
+            if (at != std::string::npos) return starts[r] + int(at);
+        }
+        return c == '.' ? 52 : c == '-' ? 12 : 57;
+    }
 };
+
+// Set 1 make codes the tests press.
+constexpr int KeyEnterCode = 28, KeyEscapeCode = 1, KeyBackspaceCode = 14;
+constexpr int KeyUpCode = 72, KeyDownCode = 80, KeyLeftCode = 75, KeyRightCode = 77;
+constexpr int KeyPageUpCode = 73, KeyPageDownCode = 81, KeyHomeCode = 71, KeyEndCode = 79;
+constexpr int KeyF5Code = 63, KeyTCode = 20, KeySCode = 31, KeyOCode = 24, KeyYCode = 21, KeyZCode = 44;

@@ -17,7 +17,8 @@ bool SameEvents(const std::vector<MachineEvent>& a, const std::vector<MachineEve
         const MachineEvent& x = a[i];
         const MachineEvent& y = b[i];
         if (x.due != y.due || x.kind != y.kind || x.byte != y.byte || x.prefix != y.prefix ||
-            x.typematic != y.typematic || x.x != y.x || x.y != y.y || x.buttons != y.buttons || x.path != y.path)
+            x.typematic != y.typematic || x.x != y.x || x.y != y.y || x.buttons != y.buttons || x.path != y.path ||
+            x.wheelX != y.wheelX || x.wheelY != y.wheelY)
             return false;
     }
     return true;
@@ -63,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case EventKind::Pad:
             FUZZ_CHECK(e.pad >= 1 && e.pad <= ScriptPads);
             if (e.padAction == PadAction::Axis) FUZZ_CHECK(e.padValue >= -32768 && e.padValue <= 32767);
+            break;
+        case EventKind::Wheel:
+            FUZZ_CHECK(e.wheelX >= -127 && e.wheelX <= 127 && e.wheelY >= -127 && e.wheelY <= 127);
             break;
         case EventKind::Close:
         case EventKind::Frame:

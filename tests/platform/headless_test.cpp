@@ -267,6 +267,31 @@ TEST(Script, EventsOfEveryKind) {
     EXPECT_EQ(events[8].path, "shot.png");
 }
 
+// "wheel DX DY": notches right and away from the user, added up by the driver until the
+// program reads them; a read clears them.
+TEST_F(Headless, TheWheelIsCountedByTheDriverUntilRead) {
+    std::vector<MachineEvent> events;
+    ScriptProblem problem{};
+    ASSERT_TRUE(ParseScript("3 wheel 0 1\n3 wheel -2 5\n4 wheel 0 -127\n", events, problem)) << problem.message;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].kind, EventKind::Wheel);
+    EXPECT_EQ(events[1].wheelX, -2);
+    EXPECT_EQ(events[1].wheelY, 5);
+    ASSERT_TRUE(MouseDriverReset());
+    for (const MachineEvent& e : events) QueueEvent(e);
+    int16_t dx = 9, dy = 9;
+    HeadlessAdvanceTo(3 * ClocksPerTick);
+    MouseDriverReadWheel(dx, dy);
+    EXPECT_EQ(dx, -2);
+    EXPECT_EQ(dy, 6);
+    MouseDriverReadWheel(dx, dy);
+    EXPECT_EQ(dx, 0) << "read and cleared";
+    EXPECT_EQ(dy, 0);
+    HeadlessAdvanceTo(4 * ClocksPerTick);
+    MouseDriverReadWheel(dx, dy);
+    EXPECT_EQ(dy, -127);
+}
+
 TEST(Script, ProblemsNameTheLine) {
     struct Case {
         const char* text;
@@ -293,6 +318,10 @@ TEST(Script, ProblemsNameTheLine) {
         {"1 capture\n", 1, "one file name"},
         {"1 close now\n", 1, "no arguments"},
         {"# fine\n2 close\n3 Close\n", 3, "unknown event"},
+        {"1 wheel 1\n", 1, "wheel takes DX DY"},
+        {"1 wheel 0 128\n", 1, "wheel takes DX DY"},
+        {"1 wheel -128 0\n", 1, "wheel takes DX DY"},
+        {"1 wheel up 1\n", 1, "wheel takes DX DY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -570,7 +599,7 @@ TEST(HeadlessEndToEnd, BadScriptNamesFileAndLineAndEndsWithCode2) {
     WriteFile(dir.File("bad.txt"), "1 down 30\n2 jump\n");
     const ProbeResult r = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("bad.txt")}});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "VW_SCRIPT " + dir.File("bad.txt") + ":2: unknown event \"jump\" (down, up, bytes, mouse, capture, close, pad, frame)\n");
+    EXPECT_EQ(r.err, "VW_SCRIPT " + dir.File("bad.txt") + ":2: unknown event \"jump\" (down, up, bytes, mouse, wheel, capture, close, pad, frame)\n");
     EXPECT_EQ(r.out, "");
     const ProbeResult missing = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("none.txt")}});
     EXPECT_EQ(missing.exitCode, 2);

@@ -146,3 +146,75 @@ press 280 36 1
     RemoveTree(recorded);
     RemoveTree(replayed);
 }
+
+// The keys, the wheel and the title in a real window: a stamp taken back with Ctrl+Z, the
+// view scrolled by the wheel, Ctrl+S; the window's title names the world and marks it
+// changed; the record holds the wheel and replays headless to the same level.
+TEST(WorldeditRecord, WindowKeysWheelAndTitleReplayedHeadless) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    const std::string xdotool = FindOnPath("xdotool");
+    const std::string xprop = FindOnPath("xprop");
+    if (xvfb.empty() || xdotool.empty() || xprop.empty()) GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string recorded = MakeTempDir("editkeys");
+    WriteWorld(recorded);
+    ProgramRun original;
+    std::thread editor([&] {
+        original = RunProgram(WORLDEDIT_PATH, {}, recorded,
+                              {{"VW_MACHINE", "window"}, {"DISPLAY", display.name}, {"VW_RECORD", "session.rec"},
+                               {"ASAN_OPTIONS", "detect_leaks=0"}},
+                              "", 60);
+    });
+    const std::string session = R"(
+set -e
+export DISPLAY=)" + display.name + R"(
+x=)" + xdotool + R"(
+w=$($x search --sync --name Vektorwhirl | head -1)
+sleep 0.3
+eval $($x getwindowgeometry --shell $w)
+move() { $x mousemove --window $w $(( $1 * WIDTH / 320 + WIDTH / 640 )) $(( $2 * HEIGHT / 200 + HEIGHT / 400 )); sleep 0.1; }
+press() { move $1 $2; $x mousedown $3; sleep 0.1; $x mouseup $3; sleep 0.3; }
+press 280 8 1; press 100 58 1; press 210 45 1; sleep 0.3
+)" + xprop + R"( -id $w _NET_WM_NAME > loaded.title
+press 283 50 1; press 20 5 3; press 283 50 1
+press 40 40 1
+$x key ctrl+z; sleep 0.3
+press 72 72 1
+move 100 100; $x click 5; sleep 0.5
+press 8 8 1
+)" + xprop + R"( -id $w _NET_WM_NAME > changed.title
+$x key ctrl+s; sleep 0.5
+)" + xprop + R"( -id $w _NET_WM_NAME > saved.title
+press 280 36 1
+)";
+    WriteFile(recorded + "/session.sh", session);
+    const int done = system(("cd " + recorded + " && bash session.sh").c_str());
+    editor.join();
+    ASSERT_EQ(done, 0);
+    ASSERT_EQ(original.exitCode, 0) << original.errors;
+    const std::string dash = "\u2014";
+    EXPECT_EQ(ReadFile(recorded + "/loaded.title"), "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + " T.LEV\"\n");
+    EXPECT_EQ(ReadFile(recorded + "/changed.title"), "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + " T.LEV *\"\n");
+    EXPECT_EQ(ReadFile(recorded + "/saved.title"), "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + " T.LEV\"\n");
+    // Saved: (4, 4), and (0, 3) stamped after the wheel moved the view three rows down;
+    // the stamp at (2, 2) was taken back.
+    std::string expected = "T.PAL\r\nT.TIL\r\nT.DAT\r\n19 14\r\n";
+    for (int row = 0; row < 15; ++row) {
+        for (int column = 0; column < 20; ++column)
+            expected += (row == 4 && column == 4) || (row == 3 && column == 0) ? "  12" : " 255";
+        expected += "\r\n";
+    }
+    EXPECT_EQ(ReadFile(recorded + "/T.LEV"), expected);
+    const std::string record = ReadFile(recorded + "/session.rec");
+    EXPECT_NE(record.find(" wheel 0 -1\n"), std::string::npos) << record;
+
+    const std::string replayed = MakeTempDir("editkeysrep");
+    WriteWorld(replayed);
+    WriteFile(replayed + "/session.rec", record);
+    const ProgramRun replay = RunProgram(WORLDEDIT_PATH, {}, replayed, {{"VW_SCRIPT", "session.rec"}});
+    EXPECT_EQ(replay.exitCode, 0) << replay.errors;
+    EXPECT_EQ(ReadFile(replayed + "/T.LEV"), expected);
+    RemoveTree(recorded);
+    RemoveTree(replayed);
+}

@@ -220,6 +220,15 @@ bool ReadIndexedPng(const std::string& path, IndexedImage& image) {
                 image.palette.push_back(colours[i].green);
                 image.palette.push_back(colours[i].blue);
             }
+            image.title.clear();
+            png_textp texts = nullptr;
+            const int textCount = png_get_text(png, info, &texts, nullptr);
+            for (int i = 0; i < textCount; ++i) {
+                if (std::string(texts[i].key) != "Title") continue;
+                const size_t length = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length
+                                                                                         : texts[i].text_length;
+                image.title.assign(texts[i].text, length);
+            }
             ok = true;
         }
     }

@@ -47,6 +47,7 @@ struct IndexedImage {
     int height = 0;
     std::vector<unsigned char> pixels;    // width * height palette indices
     std::vector<unsigned char> palette;   // 3 bytes per entry, 8-bit components
+    std::string title;                    // the "Title" text: the program's window title, "" for none
 };
 bool ReadIndexedPng(const std::string& path, IndexedImage& image);
 bool WriteIndexedPng(const std::string& path, const IndexedImage& image);

@@ -1,0 +1,50 @@
+// editor/history.h -- the world's changes, for undo and redo, and whether the world
+// differs from its file.
+//
+// A step is what one click stamp or one whole left-drag changed: every grid cell whose
+// value it changed, with the value before and after (a cell stamped again and again in a
+// drag counts once). Cells written with the value they held are no change. Undo takes the
+// last step back, redo puts it back; a new change after undoing drops the steps undone.
+// The oldest steps go when the history would hold more than HistoryBudgetBytes of
+// changes (a full 16 x 12 stamp a step: over 5,000 steps).
+//
+// The world is saved in the state of the last load or save; undoing or redoing back to
+// that state makes it saved again. Only the level's own cells (0..maxCol, 0..maxRow)
+// count: cells beyond it are not saved, so changing them is no unsaved change (it is a
+// step to undo all the same). worldChanged (editor/world.h) follows this after every call.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t HistoryBudgetBytes = 4u << 20;
+
+// The cells a step changed, as columns and rows of the grid (inclusive).
+struct ChangedCells {
+    int16_t firstColumn, lastColumn, firstRow, lastRow;
+};
+
+// A new history: nothing to undo or redo, and the world as it is now is saved (a load).
+void ClearHistory();
+
+// Ends the step being recorded; the next change opens a new one.
+void CloseStep();
+
+// Sets grid cell `cell` (row * 241 + column) to value within the open step (opening one
+// when none is open): a change when the value differs from what the cell holds.
+void ChangeCell(int32_t cell, uint8_t value);
+
+// Takes the last step back / puts the next undone step back, with the cells it changed.
+// false when there is none.
+bool UndoStep(ChangedCells& changed);
+bool RedoStep(ChangedCells& changed);
+
+// The world as it is now is what its file holds (a save).
+void MarkWorldSaved();
+
+// The level differs from the state of the last load or save: worldChanged.
+bool WorldHasUnsavedChanges();
+
+// Steps that can be undone and redone, and the bytes of changes held; for tests.
+size_t UndoSteps();
+size_t RedoSteps();
+size_t HistoryBytes();

@@ -1,0 +1,122 @@
+// tests/editor/history_test.cpp -- the history of the world's changes: steps, undo and
+// redo, the saved state, the budget.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/history.h"
+#include "editor/world.h"
+
+namespace {
+
+class History : public testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(WorldGrid, 255, sizeof WorldGrid);
+        maxCol = 19;
+        maxRow = 14;
+        ClearHistory();
+    }
+    static uint8_t Cell(int c, int r) { return WorldGrid[r * GridSide + c]; }
+    static void Set(int c, int r, uint8_t v) { ChangeCell(r * GridSide + c, v); }
+};
+
+}  // namespace
+
+// One step takes whatever it changed, however often; undo and redo give each state back.
+TEST_F(History, AStepIsEverythingUntilItClosesAndUndoRedoGiveTheStatesBack) {
+    Set(1, 1, 7);
+    Set(1, 1, 8);   // the same cell again: one change, from 255 to 8
+    Set(2, 1, 8);
+    CloseStep();
+    Set(3, 3, 9);
+    CloseStep();
+    EXPECT_EQ(UndoSteps(), 2u);
+    EXPECT_EQ(HistoryBytes(), 3 * 4u);
+    ChangedCells cells{};
+    ASSERT_TRUE(UndoStep(cells));
+    EXPECT_EQ(Cell(3, 3), 255);
+    EXPECT_EQ(cells.firstColumn, 3);
+    ASSERT_TRUE(UndoStep(cells));
+    EXPECT_EQ(Cell(1, 1), 255);
+    EXPECT_EQ(Cell(2, 1), 255);
+    EXPECT_EQ(cells.firstColumn, 1);
+    EXPECT_EQ(cells.lastColumn, 2);
+    EXPECT_FALSE(UndoStep(cells)) << "nothing more";
+    EXPECT_FALSE(worldChanged) << "back as loaded";
+    ASSERT_TRUE(RedoStep(cells));
+    EXPECT_EQ(Cell(1, 1), 8);
+    EXPECT_TRUE(worldChanged);
+    ASSERT_TRUE(RedoStep(cells));
+    EXPECT_EQ(Cell(3, 3), 9);
+    EXPECT_FALSE(RedoStep(cells));
+}
+
+// The saved state is saved again when undo or redo comes back to it; a change after an
+// undo drops what was undone, and with it a saved state there.
+TEST_F(History, TheSavedStateIsFoundAgainUntilItIsDropped) {
+    ChangedCells cells{};
+    Set(0, 0, 1);
+    CloseStep();
+    MarkWorldSaved();
+    EXPECT_FALSE(worldChanged);
+    Set(0, 0, 2);
+    CloseStep();
+    EXPECT_TRUE(worldChanged);
+    UndoStep(cells);
+    EXPECT_FALSE(worldChanged) << "undone back to the save";
+    UndoStep(cells);
+    EXPECT_TRUE(worldChanged);
+    RedoStep(cells);
+    EXPECT_FALSE(worldChanged) << "redone back to the save";
+    UndoStep(cells);
+    Set(5, 5, 3);   // drops the steps undone: the saved state is gone
+    CloseStep();
+    EXPECT_EQ(RedoSteps(), 0u);
+    EXPECT_TRUE(worldChanged);
+    UndoStep(cells);
+    EXPECT_TRUE(worldChanged) << "back as loaded, which is not the state saved last";
+    MarkWorldSaved();
+    EXPECT_FALSE(worldChanged);
+    RedoStep(cells);
+    EXPECT_TRUE(worldChanged);
+}
+
+// Stamping values already there, or cells beyond the level only, is no unsaved change.
+TEST_F(History, OnlyRealChangesOfTheLevelAreUnsaved) {
+    Set(0, 0, 255);
+    CloseStep();
+    EXPECT_EQ(UndoSteps(), 0u) << "no change, no step";
+    Set(30, 2, 5);   // beyond maxCol 19: not saved
+    CloseStep();
+    EXPECT_EQ(UndoSteps(), 1u) << "it can still be undone";
+    EXPECT_FALSE(worldChanged);
+    Set(4, 4, 5);
+    Set(4, 4, 255);   // stamped back within the step
+    EXPECT_FALSE(worldChanged);
+    CloseStep();
+    EXPECT_EQ(UndoSteps(), 1u) << "a step of no change in net is no step";
+}
+
+// More than a thousand full stamps are kept; beyond the budget the oldest go.
+TEST_F(History, TheOldestStepsGoBeyondTheBudget) {
+    maxCol = 240;
+    maxRow = 240;
+    constexpr int StampCells = 16 * 12;
+    const size_t fit = HistoryBudgetBytes / (StampCells * 4);
+    ASSERT_GE(fit, 1000u);
+    for (size_t k = 0; k < fit + 10; ++k) {
+        for (int j = 0; j < 12; ++j)
+            for (int i = 0; i < 16; ++i) Set(i, j, uint8_t(k % 2));
+        CloseStep();
+    }
+    EXPECT_LE(HistoryBytes(), HistoryBudgetBytes);
+    EXPECT_GE(UndoSteps(), fit - 1);
+    EXPECT_LT(UndoSteps(), fit + 10);
+    ChangedCells cells{};
+    while (UndoStep(cells)) {
+    }
+    EXPECT_NE(Cell(0, 0), 255) << "the oldest state kept, not the loaded one";
+    EXPECT_TRUE(worldChanged) << "the loaded state is gone with the oldest steps";
+}
