@@ -15,6 +15,7 @@
 #include "game/shell/mainloop.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
+#include "game/view/view.h"
 
 #ifndef VW_CHECK_BOUNDS
 #define VW_CHECK_BOUNDS 0
@@ -77,6 +78,37 @@ void DrawRotatedSprite(int16_t x, int16_t y, Angle a, const SpriteRef& sprite) {
         rowU -= sn;
         rowV += cs;
         row += rowWidth;
+    }
+}
+
+// The same at k times the resolution: the HD pixel at offset (C, R) from (k x, k y) maps
+// to (floor((C cs - R sn) / k), floor((C sn + R cs) / k)), so that offsets that are
+// multiples of k land where the frame's pixels do. Worked in 64 bits (the frame's 32-bit
+// sums never wrap at the game's scales, so both agree there).
+void DrawRotatedSpriteAt(int k, uint8_t* target, int pitch, int16_t x, int16_t y, uint8_t a, int16_t halfSize,
+                         int32_t scale, const uint8_t* bitmap) {
+    assert(k >= 1 && scale >= 2 && "DrawRotatedSpriteAt: a factor of at least 1 and a scale of at least 2");
+    const int64_t cs = int32_t((int64_t(CosineOf(a)) * 65536) / scale);
+    const int64_t sn = int32_t((int64_t(SineOf(a)) * 65536) / scale);
+    const int64_t first = -int64_t(halfSize) * k;
+    const int64_t last = int64_t(halfSize) * k + k - 1;
+    const auto floorDiv = [k](int64_t n) {
+        const int64_t q = n / k;
+        return (n % k != 0 && n < 0) ? q - 1 : q;
+    };
+    for (int64_t r = first; r <= last; ++r) {
+        uint8_t* row = target + (int64_t(y) * k + r) * pitch + int64_t(x) * k;
+        for (int64_t c = first; c <= last; ++c) {
+            const int64_t u = floorDiv(c * cs - r * sn);
+            const int64_t v = floorDiv(c * sn + r * cs);
+            const int64_t sx = (u >> 16) + 8;
+            const int64_t sy = (v >> 16) + 8;
+            if (sx >= 0 && sx <= 15 && sy >= 0 && sy <= 15) {
+                const uint8_t texel = bitmap[sy * 16 + sx];
+                if (texel != 0)
+                    row[c] = texel;
+            }
+        }
     }
 }
 
