@@ -13,9 +13,9 @@
 // within 3 cells along each axis (every view the game shows, and the HD view), the 4 x 4
 // cells around the group are loaded once and each lane picks its own with a permute;
 // otherwise (views zoomed out further than the game goes) each lane gathers it from the
-// window. Then one gather per group fetches the texels: aligned 32-bit words holding them
-// (never beyond the tile sheet), each lane shifting its byte down. Lanes of transparent
-// cells gather nothing; texels 0 leave the target's pixel as it was.
+// window. Then one gather per group fetches the texels, as the low bytes of 32-bit words
+// read from a copy of the tile sheet with room behind it. Lanes of transparent cells
+// gather nothing; texels 0 leave the target's pixel as it was.
 // GCC 12 takes the deliberately undefined start values inside its AVX-512 headers
 // (_mm512_undefined_epi32) for uninitialised reads.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "game/shell/level.h"
 #include "game/view/mapgeometry.h"
@@ -53,6 +54,15 @@ RowSetup SetUpRow(const MapGeometry& g, const CellWindow& window, int row) {
     return setup;
 }
 
+// A copy of the MapTileSheet with room behind it, made once per picture: the gathers read
+// 32-bit words at each texel, so the last texel's word reaches 3 bytes beyond the sheet.
+alignas(64) uint8_t paddedSheet[MapSheetTiles * TileBytes + 64];
+
+void CopySheet() {
+    static_assert(sizeof MapTileSheet == MapSheetTiles * TileBytes, "the sheet the copy is made for");
+    std::memcpy(paddedSheet, MapTileSheet, sizeof MapTileSheet);
+}
+
 // The offsets floor((K + k) step / k) of every pixel K of a row (rows share them), laid
 // out group after group.
 constexpr int MaxRowPixels = FrameWidth * MaxFactor;
@@ -66,38 +76,48 @@ void MakePixelOffsets(const MapGeometry& g) {
     }
 }
 
-// Whether one group's lanes always stay within 3 cells along each axis: they travel at most
-// (Lanes - 1) |step| / k + 1, and a travel under 3 cells touches at most 4.
-bool GroupsFitTable(const MapGeometry& g, int lanes) {
-    const int64_t travelX = int64_t(lanes - 1) * std::abs(int64_t(g.stepS)) / g.k + 1;
-    const int64_t travelY = int64_t(lanes - 1) * std::abs(int64_t(g.stepC)) / g.k + 1;
-    return travelX < 3 * int64_t(CellUnit) && travelY < 3 * int64_t(CellUnit);
+// Whether a run of this many pixels always stays within 3 cells along each axis: it
+// travels at most (pixels - 1) |step| / k + 1, and a travel under 3 cells touches at most 4.
+bool RunFitsTable(const MapGeometry& g, int pixels) {
+    const int64_t travelX = int64_t(pixels - 1) * std::abs(int64_t(g.stepS)) / g.k + 1;
+    const int64_t travelY = int64_t(pixels - 1) * std::abs(int64_t(g.stepC)) / g.k + 1;
+    return travelX < 3 * int64_t(CellUnit) && travelY < 3 * int64_t(CellUnit) && g.width % pixels == 0;
+}
+
+// How many groups of lanes share one table of 4 x 4 cells (1, 2 or 4), 0 where not even
+// one group fits.
+int GroupsPerTable(const MapGeometry& g, int lanes) {
+    for (const int groups : {4, 2, 1})
+        if (RunFitsTable(g, groups * lanes))
+            return groups;
+    return 0;
 }
 
 // The group's lowest cell along an axis, relative to the row start: at its first lane
 // where positions grow along the row, at its last where they shrink.
-template <bool Forward, int Lanes>
+template <bool Forward, int Pixels>
 inline int32_t LowestCell(int32_t fraction, const int32_t* offsets) {
-    return (fraction + offsets[Forward ? 0 : Lanes - 1]) >> CellShift;
+    return (fraction + offsets[Forward ? 0 : Pixels - 1]) >> CellShift;
 }
 
 //-----------------------------------------------------------------------------
 // AVX2
 //-----------------------------------------------------------------------------
-template <bool Table, bool SForward, bool CForward>
+// Groups: how many groups of 8 pixels share one table of 4 x 4 cells; 0 gathers each
+// lane's cell from the window.
+template <int Groups, bool SForward, bool CForward>
 __attribute__((target("avx2"))) void Avx2Rows(const MapGeometry& g, const CellWindow& window, uint8_t* target,
                                                int pitch) {
     constexpr int Lanes = 8;
+    constexpr int Run = Lanes * (Groups > 0 ? Groups : 1);   // pixels per table
     const int stride = window.stride;
     const __m256i strideVector = _mm256_set1_epi32(stride);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i minusOne = _mm256_set1_epi32(-1);
-    const __m256i pixelMask = _mm256_set1_epi32(15);
     const __m256i rowMask = _mm256_set1_epi32(0xF0);
-    const __m256i wordMask = _mm256_set1_epi32(~3);
-    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i seven = _mm256_set1_epi32(7);
-    const int* const sheet = reinterpret_cast<const int*>(MapTileSheet);
+    const int* const sheet = reinterpret_cast<const int*>(paddedSheet);
 
     for (int row = 0; row < g.height; ++row) {
         const RowSetup setup = SetUpRow(g, window, row);
@@ -105,54 +125,60 @@ __attribute__((target("avx2"))) void Avx2Rows(const MapGeometry& g, const CellWi
         const __m256i fracY = _mm256_set1_epi32(setup.fracY);
         uint8_t* out = target + int64_t(row) * pitch;
         bool mayBeInStart = setup.startEmpty;
-        for (int k0 = 0; k0 < g.width; k0 += Lanes) {
-            const __m256i x = _mm256_add_epi32(fracX, _mm256_load_si256(reinterpret_cast<const __m256i*>(pixelOffsetsX + k0)));
-            const __m256i y = _mm256_add_epi32(fracY, _mm256_load_si256(reinterpret_cast<const __m256i*>(pixelOffsetsY + k0)));
-            const __m256i cellX = _mm256_srai_epi32(x, CellShift);
-            const __m256i cellY = _mm256_srai_epi32(y, CellShift);
-            __m256i tile;
-            if constexpr (Table) {
-                const int32_t lowX = LowestCell<SForward, Lanes>(setup.fracX, pixelOffsetsX + k0);
-                const int32_t lowY = LowestCell<CForward, Lanes>(setup.fracY, pixelOffsetsY + k0);
+        for (int run = 0; run < g.width; run += Run) {
+            __m256i rows01 = zero, rows23 = zero, low = zero;
+            if constexpr (Groups > 0) {
+                const int32_t lowX = LowestCell<SForward, Run>(setup.fracX, pixelOffsetsX + run);
+                const int32_t lowY = LowestCell<CForward, Run>(setup.fracY, pixelOffsetsY + run);
                 const int32_t* cells = setup.windowAtStart + int64_t(lowY) * stride + lowX;
-                const __m256i rows01 = _mm256_inserti128_si256(
+                rows01 = _mm256_inserti128_si256(
                     _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells))),
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + stride)), 1);
-                const __m256i rows23 = _mm256_inserti128_si256(
+                rows23 = _mm256_inserti128_si256(
                     _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * stride))),
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 3 * stride)), 1);
-                const __m256i index = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(cellY, 2), cellX),
-                                                       _mm256_set1_epi32(lowY * 4 + lowX));
-                const __m256i low = _mm256_permutevar8x32_epi32(rows01, index);
-                const __m256i high = _mm256_permutevar8x32_epi32(rows23, index);
-                tile = _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(index, seven));
-            } else {
-                const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(cellY, strideVector), cellX);
-                tile = _mm256_i32gather_epi32(setup.windowAtStart, index, 4);
+                low = _mm256_set1_epi32(lowY * 4 + lowX);
             }
-            if (mayBeInStart) {
-                // The row's first cells, while the row is still in its empty start cell.
-                const __m256i inStart = _mm256_and_si256(_mm256_cmpeq_epi32(cellX, zero), _mm256_cmpeq_epi32(cellY, zero));
-                tile = _mm256_andnot_si256(inStart, tile);   // tile 0 there
-                mayBeInStart = _mm256_movemask_epi8(inStart) == -1;
+            for (int k0 = run; k0 < run + Run; k0 += Lanes) {
+                const __m256i x =
+                    _mm256_add_epi32(fracX, _mm256_load_si256(reinterpret_cast<const __m256i*>(pixelOffsetsX + k0)));
+                const __m256i y =
+                    _mm256_add_epi32(fracY, _mm256_load_si256(reinterpret_cast<const __m256i*>(pixelOffsetsY + k0)));
+                const __m256i cellX = _mm256_srai_epi32(x, CellShift);
+                const __m256i cellY = _mm256_srai_epi32(y, CellShift);
+                __m256i tile;
+                if constexpr (Groups > 0) {
+                    const __m256i index = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(cellY, 2), cellX), low);
+                    tile = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(rows01, index),
+                                              _mm256_permutevar8x32_epi32(rows23, index),
+                                              _mm256_cmpgt_epi32(index, seven));
+                } else {
+                    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(cellY, strideVector), cellX);
+                    tile = _mm256_i32gather_epi32(setup.windowAtStart, index, 4);
+                }
+                if (mayBeInStart) {
+                    // The row's first cells, while the row is still in its empty start cell.
+                    const __m256i inStart =
+                        _mm256_and_si256(_mm256_cmpeq_epi32(cellX, zero), _mm256_cmpeq_epi32(cellY, zero));
+                    tile = _mm256_andnot_si256(inStart, tile);   // tile 0 there
+                    mayBeInStart = _mm256_movemask_epi8(inStart) == -1;
+                }
+                const __m256i drawn = _mm256_cmpgt_epi32(tile, minusOne);
+                const __m256i texel = _mm256_add_epi32(
+                    tile, _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(y, 12), rowMask),
+                                          _mm256_srli_epi32(_mm256_slli_epi32(x, 12), 28)));
+                const __m256i words = _mm256_mask_i32gather_epi32(zero, sheet, texel, drawn, 1);
+                // The texel is each word's low byte; the packs below keep only it.
+                const __m256i bytes = _mm256_and_si256(words, byteMask);
+                // Eight words to eight bytes, then over the old pixels where the texel is 0.
+                const __m256i packed16 = _mm256_packus_epi32(bytes, bytes);
+                const __m256i packed8 = _mm256_packus_epi16(packed16, packed16);
+                const __m128i pixels =
+                    _mm_unpacklo_epi32(_mm256_castsi256_si128(packed8), _mm256_extracti128_si256(packed8, 1));
+                const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + k0));
+                const __m128i keep = _mm_cmpeq_epi8(pixels, _mm_setzero_si128());
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k0), _mm_blendv_epi8(pixels, old, keep));
             }
-            const __m256i drawn = _mm256_cmpgt_epi32(tile, minusOne);
-            const __m256i texel = _mm256_add_epi32(
-                tile, _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(y, 12), rowMask),
-                                      _mm256_and_si256(_mm256_srai_epi32(x, 16), pixelMask)));
-            const __m256i words = _mm256_mask_i32gather_epi32(zero, sheet, _mm256_and_si256(texel, wordMask), drawn, 1);
-            // The texel's byte to the bottom; the packs below keep only it (each word is
-            // at most 255 after the mask).
-            const __m256i bytes = _mm256_and_si256(
-                _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(texel, three), 3)), _mm256_set1_epi32(0xFF));
-            // Eight words to eight bytes, then over the old pixels where the texel is 0.
-            const __m256i packed16 = _mm256_packus_epi32(bytes, bytes);
-            const __m256i packed8 = _mm256_packus_epi16(packed16, packed16);
-            const __m128i pixels = _mm_unpacklo_epi32(_mm256_castsi256_si128(packed8),
-                                                      _mm256_extracti128_si256(packed8, 1));
-            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + k0));
-            const __m128i keep = _mm_cmpeq_epi8(pixels, _mm_setzero_si128());
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k0), _mm_blendv_epi8(pixels, old, keep));
         }
     }
 }
@@ -160,19 +186,19 @@ __attribute__((target("avx2"))) void Avx2Rows(const MapGeometry& g, const CellWi
 //-----------------------------------------------------------------------------
 // AVX-512
 //-----------------------------------------------------------------------------
-template <bool Table, bool SForward, bool CForward>
+// Groups: how many groups of 16 pixels share one table of 4 x 4 cells; 0 gathers each
+// lane's cell from the window.
+template <int Groups, bool SForward, bool CForward>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void Avx512Rows(const MapGeometry& g,
                                                                              const CellWindow& window,
                                                                              uint8_t* target, int pitch) {
     constexpr int Lanes = 16;
+    constexpr int Run = Lanes * (Groups > 0 ? Groups : 1);   // pixels per table
     const int stride = window.stride;
     const __m512i strideVector = _mm512_set1_epi32(stride);
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i pixelMask = _mm512_set1_epi32(15);
     const __m512i rowMask = _mm512_set1_epi32(0xF0);
-    const __m512i wordMask = _mm512_set1_epi32(~3);
-    const __m512i three = _mm512_set1_epi32(3);
-    const void* const sheet = MapTileSheet;
+    const void* const sheet = paddedSheet;
 
     for (int row = 0; row < g.height; ++row) {
         const RowSetup setup = SetUpRow(g, window, row);
@@ -180,41 +206,49 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void Avx512Rows(co
         const __m512i fracY = _mm512_set1_epi32(setup.fracY);
         uint8_t* out = target + int64_t(row) * pitch;
         bool mayBeInStart = setup.startEmpty;
-        for (int k0 = 0; k0 < g.width; k0 += Lanes) {
-            const __m512i x = _mm512_add_epi32(fracX, _mm512_load_si512(pixelOffsetsX + k0));
-            const __m512i y = _mm512_add_epi32(fracY, _mm512_load_si512(pixelOffsetsY + k0));
-            const __m512i cellX = _mm512_srai_epi32(x, CellShift);
-            const __m512i cellY = _mm512_srai_epi32(y, CellShift);
-            __m512i tile;
-            if constexpr (Table) {
-                const int32_t lowX = LowestCell<SForward, Lanes>(setup.fracX, pixelOffsetsX + k0);
-                const int32_t lowY = LowestCell<CForward, Lanes>(setup.fracY, pixelOffsetsY + k0);
+        for (int run = 0; run < g.width; run += Run) {
+            __m512i around = zero, low = zero;
+            if constexpr (Groups > 0) {
+                const int32_t lowX = LowestCell<SForward, Run>(setup.fracX, pixelOffsetsX + run);
+                const int32_t lowY = LowestCell<CForward, Run>(setup.fracY, pixelOffsetsY + run);
                 const int32_t* cells = setup.windowAtStart + int64_t(lowY) * stride + lowX;
-                __m512i around = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)));
+                around = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)));
                 around = _mm512_inserti32x4(around, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + stride)), 1);
-                around = _mm512_inserti32x4(around, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * stride)), 2);
-                around = _mm512_inserti32x4(around, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 3 * stride)), 3);
-                const __m512i index = _mm512_sub_epi32(_mm512_add_epi32(_mm512_slli_epi32(cellY, 2), cellX),
-                                                       _mm512_set1_epi32(lowY * 4 + lowX));
-                tile = _mm512_permutexvar_epi32(index, around);
-            } else {
-                const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(cellY, strideVector), cellX);
-                tile = _mm512_i32gather_epi32(index, setup.windowAtStart, 4);
+                around =
+                    _mm512_inserti32x4(around, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * stride)), 2);
+                around =
+                    _mm512_inserti32x4(around, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 3 * stride)), 3);
+                low = _mm512_set1_epi32(lowY * 4 + lowX);
             }
-            if (mayBeInStart) {
-                const __mmask16 inStart = _mm512_cmpeq_epi32_mask(cellX, zero) & _mm512_cmpeq_epi32_mask(cellY, zero);
-                tile = _mm512_mask_mov_epi32(tile, inStart, zero);   // tile 0 there
-                mayBeInStart = inStart == 0xFFFF;
+            for (int k0 = run; k0 < run + Run; k0 += Lanes) {
+                const __m512i x = _mm512_add_epi32(fracX, _mm512_load_si512(pixelOffsetsX + k0));
+                const __m512i y = _mm512_add_epi32(fracY, _mm512_load_si512(pixelOffsetsY + k0));
+                const __m512i cellX = _mm512_srai_epi32(x, CellShift);
+                const __m512i cellY = _mm512_srai_epi32(y, CellShift);
+                __m512i tile;
+                if constexpr (Groups > 0) {
+                    const __m512i index = _mm512_sub_epi32(_mm512_add_epi32(_mm512_slli_epi32(cellY, 2), cellX), low);
+                    tile = _mm512_permutexvar_epi32(index, around);
+                } else {
+                    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(cellY, strideVector), cellX);
+                    tile = _mm512_i32gather_epi32(index, setup.windowAtStart, 4);
+                }
+                if (mayBeInStart) {
+                    const __mmask16 inStart =
+                        _mm512_cmpeq_epi32_mask(cellX, zero) & _mm512_cmpeq_epi32_mask(cellY, zero);
+                    tile = _mm512_mask_mov_epi32(tile, inStart, zero);   // tile 0 there
+                    mayBeInStart = inStart == 0xFFFF;
+                }
+                const __mmask16 drawn = _mm512_cmpge_epi32_mask(tile, zero);
+                // py * 16 from bits 16..19 of y, px from bits 16..19 of x (shifted clean).
+                const __m512i px = _mm512_srli_epi32(_mm512_slli_epi32(x, 12), 28);
+                const __m512i inTile = _mm512_ternarylogic_epi32(_mm512_srai_epi32(y, 12), px, rowMask, 0xEC);
+                const __m512i words =
+                    _mm512_mask_i32gather_epi32(zero, drawn, _mm512_add_epi32(tile, inTile), sheet, 1);
+                // The texel is each word's low byte, which the narrowing keeps.
+                const __m128i pixels = _mm512_cvtepi32_epi8(words);
+                _mm_mask_storeu_epi8(out + k0, _mm_test_epi8_mask(pixels, pixels), pixels);
             }
-            const __mmask16 drawn = _mm512_cmpge_epi32_mask(tile, zero);
-            const __m512i texel = _mm512_add_epi32(
-                tile, _mm512_or_si512(_mm512_and_si512(_mm512_srai_epi32(y, 12), rowMask),
-                                      _mm512_and_si512(_mm512_srai_epi32(x, 16), pixelMask)));
-            const __m512i words = _mm512_mask_i32gather_epi32(zero, drawn, _mm512_and_si512(texel, wordMask), sheet, 1);
-            // The texel's byte to the bottom; the narrowing keeps only the low byte.
-            const __m512i bytes = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(texel, three), 3));
-            const __m128i pixels = _mm512_cvtepi32_epi8(bytes);
-            _mm_mask_storeu_epi8(out + k0, _mm_test_epi8_mask(pixels, pixels), pixels);
         }
     }
 }
@@ -225,15 +259,18 @@ bool RenderMapAvx2(const MapGeometry& g, const CellWindow& window, uint8_t* targ
     if (g.width % 8 != 0 || g.width > MaxRowPixels)
         return false;
     MakePixelOffsets(g);
-    const bool table = GroupsFitTable(g, 8);
-    const int variant = (table ? 4 : 0) + (g.stepS >= 0 ? 2 : 0) + (g.stepC >= 0 ? 1 : 0);
+    CopySheet();
     using Rows = void (*)(const MapGeometry&, const CellWindow&, uint8_t*, int);
-    static constexpr Rows Variants[8] = {
-        Avx2Rows<false, false, false>, Avx2Rows<false, false, true>, Avx2Rows<false, true, false>,
-        Avx2Rows<false, true, true>,   Avx2Rows<true, false, false>, Avx2Rows<true, false, true>,
-        Avx2Rows<true, true, false>,   Avx2Rows<true, true, true>,
+    // By groups per table (0, 1, 2, 4), then S >= 0, then C >= 0.
+    static constexpr Rows Variants[4][4] = {
+        {Avx2Rows<0, false, false>, Avx2Rows<0, false, true>, Avx2Rows<0, true, false>, Avx2Rows<0, true, true>},
+        {Avx2Rows<1, false, false>, Avx2Rows<1, false, true>, Avx2Rows<1, true, false>, Avx2Rows<1, true, true>},
+        {Avx2Rows<2, false, false>, Avx2Rows<2, false, true>, Avx2Rows<2, true, false>, Avx2Rows<2, true, true>},
+        {Avx2Rows<4, false, false>, Avx2Rows<4, false, true>, Avx2Rows<4, true, false>, Avx2Rows<4, true, true>},
     };
-    Variants[variant](g, window, target, pitch);
+    const int groups = GroupsPerTable(g, 8);
+    const int variant = groups == 4 ? 3 : groups;
+    Variants[variant][(g.stepS >= 0 ? 2 : 0) + (g.stepC >= 0 ? 1 : 0)](g, window, target, pitch);
     return true;
 }
 
@@ -241,15 +278,18 @@ bool RenderMapAvx512(const MapGeometry& g, const CellWindow& window, uint8_t* ta
     if (g.width % 16 != 0 || g.width > MaxRowPixels)
         return false;
     MakePixelOffsets(g);
-    const bool table = GroupsFitTable(g, 16);
-    const int variant = (table ? 4 : 0) + (g.stepS >= 0 ? 2 : 0) + (g.stepC >= 0 ? 1 : 0);
+    CopySheet();
     using Rows = void (*)(const MapGeometry&, const CellWindow&, uint8_t*, int);
-    static constexpr Rows Variants[8] = {
-        Avx512Rows<false, false, false>, Avx512Rows<false, false, true>, Avx512Rows<false, true, false>,
-        Avx512Rows<false, true, true>,   Avx512Rows<true, false, false>, Avx512Rows<true, false, true>,
-        Avx512Rows<true, true, false>,   Avx512Rows<true, true, true>,
+    // By groups per table (0, 1, 2, 4), then S >= 0, then C >= 0.
+    static constexpr Rows Variants[4][4] = {
+        {Avx512Rows<0, false, false>, Avx512Rows<0, false, true>, Avx512Rows<0, true, false>, Avx512Rows<0, true, true>},
+        {Avx512Rows<1, false, false>, Avx512Rows<1, false, true>, Avx512Rows<1, true, false>, Avx512Rows<1, true, true>},
+        {Avx512Rows<2, false, false>, Avx512Rows<2, false, true>, Avx512Rows<2, true, false>, Avx512Rows<2, true, true>},
+        {Avx512Rows<4, false, false>, Avx512Rows<4, false, true>, Avx512Rows<4, true, false>, Avx512Rows<4, true, true>},
     };
-    Variants[variant](g, window, target, pitch);
+    const int groups = GroupsPerTable(g, 16);
+    const int variant = groups == 4 ? 3 : groups;
+    Variants[variant][(g.stepS >= 0 ? 2 : 0) + (g.stepC >= 0 ? 1 : 0)](g, window, target, pitch);
     return true;
 }
 
