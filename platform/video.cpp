@@ -93,6 +93,7 @@ void SetVideoMode(uint8_t mode) {
         videoMode = 3;
         ConsoleScreenClear();
     }
+    HdViewForget();
     if (!HeadlessMachine()) WindowVideoModeChanged(videoMode);
 }
 
@@ -164,6 +165,7 @@ void ComposeFrame(uint8_t* frame) {
 
 void ShowFrame() {
     if (DeliveryRunning()) return;   // never from inside a handler
+    HdViewFrameShown();
     if (HeadlessMachine()) {
         HeadlessShowFrame();
     } else {

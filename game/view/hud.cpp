@@ -1,7 +1,12 @@
 // game/view/hud.cpp -- one whole frame: map, velocity bar, frame rate, radar, objects,
 // the player's ship and the inventory row, then the copy to the screen.
+//
+// With the HD view on (platform/hdview.h) the map and the turned sprites are drawn a
+// second time at k times the resolution into the view's layer, and at 1x into its base;
+// the frame itself is drawn exactly as without it.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "game/shell/mainloop.h"
@@ -12,6 +17,7 @@
 #include "game/world/objects.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
+#include "platform/hdview.h"
 
 namespace {
 
@@ -26,6 +32,9 @@ constexpr uint16_t LongestBar = 315;
 // Inventory icons: the first at the right, each next one 16 pixels further left.
 constexpr int16_t FirstIconX = 304;
 constexpr int16_t IconY = 184;
+
+// Row width of the HD view's layer at factor k.
+constexpr int ScreenWidthHd(int k) { return 320 * k; }
 
 // Top-left corner of the player's ship bitmap, drawn as stored at the view's centre.
 constexpr int16_t ShipX = 153;
@@ -57,7 +66,24 @@ void DrawRadarFrame(Angle heading) {
     DrawLine(RadarX, RadarY, endX, endY, 13);
 }
 
-void DrawObjects(const GameObject& player) {
+// The HD view's layer for this frame: the map and the turned sprites at k times the
+// resolution, and the same at 1x in its base (hdview.h). k = 0 when the view is off.
+struct HdLayer {
+    int k;
+    uint8_t* layer;
+    uint8_t* base;
+};
+
+// The sprite also into the HD layer, and at 1x into its base.
+void DrawSpriteInLayer(const HdLayer& hd, int16_t x, int16_t y, Angle a, const SpriteRef& sprite) {
+    uint8_t* const frame = drawTarget;
+    drawTarget = hd.base;
+    DrawRotatedSprite(x, y, a, sprite);
+    drawTarget = frame;
+    DrawRotatedSpriteAt(hd.k, hd.layer, ScreenWidthHd(hd.k), x, y, a, sprite.halfSize, sprite.scale, sprite.bitmap);
+}
+
+void DrawObjects(const GameObject& player, const HdLayer& hd) {
     const Angle h = player.heading;
     const uint32_t qx = uint32_t(player.posX);
     const uint32_t qy = uint32_t(player.posY);
@@ -67,8 +93,11 @@ void DrawObjects(const GameObject& player) {
             continue;
         if (object.flags & particle)
             PutPixel(object.screenX, object.screenY, object.aux);
-        else
+        else {
             DrawRotatedSprite(object.screenX, object.screenY, uint8_t(h - object.heading), *object.sprite);
+            if (hd.k != 0)
+                DrawSpriteInLayer(hd, object.screenX, object.screenY, uint8_t(h - object.heading), *object.sprite);
+        }
         if (object.radarColour != 0) {
             const int32_t dX = int32_t(uint32_t(object.posX) - qx) / RadarUnits;
             const int32_t dY = int32_t(uint32_t(object.posY) - qy) / RadarUnits;
@@ -104,12 +133,23 @@ void DrawFrame() {
 
     ClearTarget(0);
     RenderMap(viewScale);
+    // The HD view: the map again at k times the resolution; the frame so far is its base.
+    HdLayer hd{HdViewFactor(), nullptr, nullptr};
+    if (hd.k != 0) {
+        hd.layer = HdViewLayer();
+        hd.base = HdViewBase();
+        std::memset(hd.layer, 0, size_t(ScreenWidthHd(hd.k)) * size_t(200 * hd.k));
+        RenderMapAt(BestMapPath(), viewScale, hd.k, hd.layer);
+        std::memcpy(hd.base, drawTarget, 320 * 200);
+    }
     DrawVelocityBar(player);
     DrawText(0, 8, FrameRateText(FrameTicks), 15);
     DrawRadarFrame(player.heading);
-    DrawObjects(player);
+    DrawObjects(player, hd);
     if (player.flags & inUse)
         PutTileTransparent(ShipX, ShipY, player.sprite->bitmap);
     DrawInventory(player);
+    if (hd.k != 0)
+        HdViewDrawn();
     CopyToScreen();
 }
