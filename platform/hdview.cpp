@@ -125,21 +125,16 @@ int HdViewShownFactor() {
 
 void ComposeHdFrame(const uint8_t* frame, uint8_t* out) {
     const int k = shownFactor;
-    const int width = ScreenWidth * k;
+    const size_t width = size_t(ScreenWidth) * size_t(k);
+    // The layer everywhere, then the frame's own pixels where it differs from the base.
+    memcpy(out, shownLayer.data(), width * size_t(ScreenHeight) * size_t(k));
     for (int y = 0; y < ScreenHeight; ++y) {
         const uint8_t* source = frame + y * ScreenWidth;
         const uint8_t* baseRow = shownBase + y * ScreenWidth;
-        for (int r = 0; r < k; ++r) {
-            const size_t line = size_t(y * k + r) * size_t(width);
-            const uint8_t* layerRow = shownLayer.data() + line;
-            uint8_t* outRow = out + line;
-            for (int x = 0; x < ScreenWidth; ++x) {
-                if (source[x] == baseRow[x]) {
-                    memcpy(outRow + x * k, layerRow + x * k, size_t(k));
-                } else {
-                    memset(outRow + x * k, source[x], size_t(k));
-                }
-            }
+        if (memcmp(source, baseRow, ScreenWidth) == 0) continue;
+        for (int x = 0; x < ScreenWidth; ++x) {
+            if (source[x] == baseRow[x]) continue;
+            for (int r = 0; r < k; ++r) memset(out + size_t(y * k + r) * width + size_t(x * k), source[x], size_t(k));
         }
     }
 }
