@@ -20,9 +20,11 @@ int windowFactor = 3;            // the factor the window's size asks for
 int drawingFactor;               // the factor the frame being drawn was given
 std::vector<uint8_t> layer;      // the frame being drawn: 320k x 200k
 uint8_t base[ScreenBytes];       // and its base
+uint8_t mask[ScreenBytes];       // and where pixel art was drawn over it (non-zero)
 bool drawn;                      // layer and base are complete for the frame being drawn
 std::vector<uint8_t> shownLayer; // the layer of the frame last copied to the screen
 uint8_t shownBase[ScreenBytes];  // and its base
+uint8_t shownMask[ScreenBytes];  // and its mask
 int shownFactor;                 // its factor; 0: the last frame came without a layer
 
 void ApplySettings() {
@@ -73,6 +75,7 @@ bool HdViewSetDefault(const char* setting) {
 int HdViewFactor() {
     ApplySettings();
     if (!switchedOn || CurrentVideoMode() != 0x13) return drawingFactor = 0;
+    memset(mask, 0, sizeof mask);
     if (mode == HdViewMode::Fixed) return drawingFactor = fixedFactor;
     // The window's factor, or on the headless machine the window's first size (3x).
     return drawingFactor = HeadlessMachine() ? 3 : windowFactor;
@@ -88,6 +91,10 @@ uint8_t* HdViewBase() {
     return base;
 }
 
+uint8_t* HdViewMask() {
+    return mask;
+}
+
 void HdViewDrawn() {
     drawn = drawingFactor != 0;
 }
@@ -96,6 +103,7 @@ void HdViewFrameShown() {
     if (drawn) {
         shownLayer.swap(layer);
         memcpy(shownBase, base, sizeof base);
+        memcpy(shownMask, mask, sizeof mask);
         shownFactor = drawingFactor;
     } else {
         shownFactor = 0;
@@ -131,9 +139,9 @@ void ComposeHdFrame(const uint8_t* frame, uint8_t* out) {
     for (int y = 0; y < ScreenHeight; ++y) {
         const uint8_t* source = frame + y * ScreenWidth;
         const uint8_t* baseRow = shownBase + y * ScreenWidth;
-        if (memcmp(source, baseRow, ScreenWidth) == 0) continue;
+        const uint8_t* maskRow = shownMask + y * ScreenWidth;
         for (int x = 0; x < ScreenWidth; ++x) {
-            if (source[x] == baseRow[x]) continue;
+            if (source[x] == baseRow[x] && maskRow[x] == 0) continue;
             for (int r = 0; r < k; ++r) memset(out + size_t(y * k + r) * width + size_t(x * k), source[x], size_t(k));
         }
     }

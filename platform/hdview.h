@@ -3,11 +3,13 @@
 //
 // A program that draws it (the game's view) renders, for each frame it copies to the
 // screen, the parts of the picture that can be sampled finer (the turned map and sprites)
-// into the layer, and the same parts at 1x into the layer's base frame. The machine then
-// shows, for every pixel of video memory, the layer's k x k pixels where video memory
-// equals the base (nothing was drawn over those parts there) and the frame's own pixel,
-// magnified, everywhere else. So the layer's pixel (k x, k y) being the base's pixel
-// (x, y), the HD picture's pixel (k x, k y) is always what the 320 x 200 frame shows.
+// into the layer, the same parts at 1x into the layer's base frame, and marks in the mask
+// (non-zero) where it drew what stays pixel art over them (text, the head-up display).
+// The machine then shows, for every pixel of video memory, the layer's k x k pixels where
+// video memory equals the base and the mask is 0, and the frame's own pixel, magnified,
+// everywhere else (the mouse cursor included). So the layer's pixel (k x, k y) being the
+// base's pixel (x, y), the HD picture's pixel (k x, k y) is always what the 320 x 200
+// frame shows.
 // A frame copied without the layer (help pages, the editor) is shown as it is.
 //
 // Nothing here changes video memory, the DAC, the clock or a record.
@@ -21,6 +23,7 @@ int HdViewFactor();
 // being drawn, at the factor HdViewFactor gave.
 uint8_t* HdViewLayer();
 uint8_t* HdViewBase();
+uint8_t* HdViewMask();   // 320 x 200, cleared to 0 by HdViewFactor
 
 // The frame about to be copied to the screen has its layer and base drawn.
 void HdViewDrawn();

@@ -92,21 +92,43 @@ void DrawRotatedSpriteAt(int k, uint8_t* target, int pitch, int16_t x, int16_t y
     const int64_t sn = int32_t((int64_t(SineOf(a)) * 65536) / scale);
     const int64_t first = -int64_t(halfSize) * k;
     const int64_t last = int64_t(halfSize) * k + k - 1;
-    const auto floorDiv = [k](int64_t n) {
-        const int64_t q = n / k;
-        return (n % k != 0 && n < 0) ? q - 1 : q;
+    // floor(n / k) and the remainder, for n and for the steps cs and sn.
+    struct Split {
+        int64_t quotient, rest;
     };
+    const auto split = [k](int64_t n) {
+        int64_t q = n / k, r = n % k;
+        if (r < 0) {
+            q -= 1;
+            r += k;
+        }
+        return Split{q, r};
+    };
+    const Split stepU = split(cs), stepV = split(sn);
     for (int64_t r = first; r <= last; ++r) {
         uint8_t* row = target + (int64_t(y) * k + r) * pitch + int64_t(x) * k;
+        // u = floor((c cs - r sn) / k) and v = floor((c sn + r cs) / k), carried along c.
+        Split u = split(first * cs - r * sn);
+        Split v = split(first * sn + r * cs);
         for (int64_t c = first; c <= last; ++c) {
-            const int64_t u = floorDiv(c * cs - r * sn);
-            const int64_t v = floorDiv(c * sn + r * cs);
-            const int64_t sx = (u >> 16) + 8;
-            const int64_t sy = (v >> 16) + 8;
-            if (sx >= 0 && sx <= 15 && sy >= 0 && sy <= 15) {
+            const int64_t sx = (u.quotient >> 16) + 8;
+            const int64_t sy = (v.quotient >> 16) + 8;
+            if (uint64_t(sx) <= 15 && uint64_t(sy) <= 15) {
                 const uint8_t texel = bitmap[sy * 16 + sx];
                 if (texel != 0)
                     row[c] = texel;
+            }
+            u.quotient += stepU.quotient;
+            u.rest += stepU.rest;
+            if (u.rest >= k) {
+                u.rest -= k;
+                ++u.quotient;
+            }
+            v.quotient += stepV.quotient;
+            v.rest += stepV.rest;
+            if (v.rest >= k) {
+                v.rest -= k;
+                ++v.quotient;
             }
         }
     }

@@ -519,3 +519,35 @@ TEST_F(RenderMapTest, TheHdMapsEveryKthPixelIsTheFramesPixel) {
         }
     }
 }
+
+// The turned sprite at k times the resolution: its pixel (k x, k y) is what the frame's
+// sprite writes at (x, y), at every turn and the game's scales, transparent texels included.
+TEST_F(RenderMapTest, TheHdSpritesEveryKthPixelIsTheFramesPixel) {
+    uint8_t bitmap[256];
+    std::mt19937 random(4242);
+    for (uint8_t& texel : bitmap)
+        texel = random() % 4 == 0 ? 0 : uint8_t(1 + random() % 255);
+    for (const int32_t scale : {32768, 45000, 65536, 98304}) {
+        for (int a = 0; a < 256; a += 5) {
+            const int16_t half = HalfSizeFor(uint8_t(a), scale);
+            const SpriteRef sprite{bitmap, half, scale};
+            std::vector<uint8_t> frame(BackBufferBytes, 0);
+            drawTarget = frame.data();
+            rowWidth = 320;
+            DrawRotatedSprite(100, 80, Angle(a), sprite);
+            drawTarget = nullptr;
+            for (const int k : {2, 3, 6}) {
+                std::vector<uint8_t> hd(size_t(320 * k) * size_t(200 * k), 0);
+                DrawRotatedSpriteAt(k, hd.data(), 320 * k, 100, 80, uint8_t(a), half, scale, bitmap);
+                int differing = 0, drawn = 0;
+                for (int y = 0; y < 200; ++y)
+                    for (int x = 0; x < 320; ++x) {
+                        differing += hd[size_t(y * k) * size_t(320 * k) + size_t(x * k)] != frame[size_t(y * 320 + x)];
+                        drawn += frame[size_t(y * 320 + x)] != 0;
+                    }
+                ASSERT_EQ(differing, 0) << "scale " << scale << " turn " << a << " k " << k;
+                ASSERT_GT(drawn, 20);
+            }
+        }
+    }
+}
