@@ -198,7 +198,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void Avx512Rows(co
     const __m512i strideVector = _mm512_set1_epi32(stride);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i rowMask = _mm512_set1_epi32(0xF0);
+    const __m512i one = _mm512_set1_epi32(1);
     const void* const sheet = paddedSheet;
+    // Whether a group mostly stays in one cell (it crosses fewer than one cell boundary on
+    // the average, as in the HD view): only then is the test for it worth making.
+    const bool oneTileLikely =
+        int64_t(Lanes - 1) * (std::abs(int64_t(g.stepS)) + std::abs(int64_t(g.stepC))) < int64_t(CellUnit) * g.k;
 
     for (int row = 0; row < g.height; ++row) {
         const RowSetup setup = SetUpRow(g, window, row);
@@ -240,11 +245,28 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void Avx512Rows(co
                     mayBeInStart = inStart == 0xFFFF;
                 }
                 const __mmask16 drawn = _mm512_cmpge_epi32_mask(tile, zero);
+                if (drawn == 0)
+                    continue;   // all transparent: the target keeps its pixels
                 // py * 16 from bits 16..19 of y, px from bits 16..19 of x (shifted clean).
                 const __m512i px = _mm512_srli_epi32(_mm512_slli_epi32(x, 12), 28);
                 const __m512i inTile = _mm512_ternarylogic_epi32(_mm512_srai_epi32(y, 12), px, rowMask, 0xEC);
-                const __m512i words =
-                    _mm512_mask_i32gather_epi32(zero, drawn, _mm512_add_epi32(tile, inTile), sheet, 1);
+                __m512i words;
+                const __m512i firstTile = _mm512_broadcastd_epi32(_mm512_castsi512_si128(tile));
+                if (oneTileLikely && _mm512_cmpneq_epi32_mask(tile, firstTile) == 0) {
+                    // One tile for the whole group: its 128 16-bit words sit in four
+                    // registers, and each lane picks the word holding its texel.
+                    const uint8_t* texels = paddedSheet + _mm_cvtsi128_si32(_mm512_castsi512_si128(tile));
+                    const __m512i word = _mm512_srli_epi32(inTile, 1);
+                    const __m512i lowWords = _mm512_permutex2var_epi16(_mm512_loadu_si512(texels), word,
+                                                                  _mm512_loadu_si512(texels + 64));
+                    const __m512i highWords = _mm512_permutex2var_epi16(_mm512_loadu_si512(texels + 128), word,
+                                                                   _mm512_loadu_si512(texels + 192));
+                    const __mmask32 upper = _mm512_test_epi16_mask(word, _mm512_set1_epi16(64));
+                    words = _mm512_srlv_epi32(_mm512_mask_blend_epi16(upper, lowWords, highWords),
+                                              _mm512_slli_epi32(_mm512_and_si512(inTile, one), 3));
+                } else {
+                    words = _mm512_mask_i32gather_epi32(zero, drawn, _mm512_add_epi32(tile, inTile), sheet, 1);
+                }
                 // The texel is each word's low byte, which the narrowing keeps.
                 const __m128i pixels = _mm512_cvtepi32_epi8(words);
                 _mm_mask_storeu_epi8(out + k0, _mm_test_epi8_mask(pixels, pixels), pixels);
