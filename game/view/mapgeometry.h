@@ -95,4 +95,8 @@ inline int32_t TexelOffsetOf(uint8_t cell, int tiles) {
 bool RenderMapAvx2(const MapGeometry& g, const CellWindow& window, uint8_t* target, int pitch);
 bool RenderMapAvx512(const MapGeometry& g, const CellWindow& window, uint8_t* target, int pitch);
 
+// DrawRotatedSpriteAt's pixels with AVX-512, from the sprite's steps cs and sn.
+void DrawRotatedSpriteAtAvx512(int k, uint8_t* target, int pitch, int16_t x, int16_t y, int32_t cs, int32_t sn,
+                               int16_t halfSize, const uint8_t* bitmap);
+
 }  // namespace mapview

@@ -316,3 +316,62 @@ bool RenderMapAvx512(const MapGeometry& g, const CellWindow& window, uint8_t* ta
 }
 
 }  // namespace mapview
+
+//-----------------------------------------------------------------------------
+// The HD view's turned sprites, AVX-512
+//-----------------------------------------------------------------------------
+// Sixteen pixels of a row of the square at a time. With N = c cs - r sn (the sums of the
+// 1x sprite, exact in 32 bits at the game's sizes), the bitmap column is
+// floor(N / (k 2^16)) + 8 = floor((N >> 16) / k) + 8; the division of the small number
+// (N >> 16) + 8k by k is a multiplication by ceil(2^16 / k) and a shift, exact below 2^16 / k.
+// The bitmap's 256 bytes sit in four registers as 128 16-bit words, looked up like the
+// map's single tiles.
+namespace mapview {
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void DrawRotatedSpriteAtAvx512(
+    int k, uint8_t* target, int pitch, int16_t x, int16_t y, int32_t cs, int32_t sn, int16_t halfSize,
+    const uint8_t* bitmap) {
+    constexpr int Lanes = 16;
+    const int first = -int(halfSize) * k;
+    const int side = (2 * int(halfSize) + 1) * k;
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i laneU = _mm512_mullo_epi32(lane, _mm512_set1_epi32(cs));
+    const __m512i laneV = _mm512_mullo_epi32(lane, _mm512_set1_epi32(sn));
+    const __m512i offset = _mm512_set1_epi32(8 * k);
+    const __m512i limit = _mm512_set1_epi32(16 * k);
+    const __m512i magic = _mm512_set1_epi32((65536 + k - 1) / k);
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i words0 = _mm512_loadu_si512(bitmap);
+    const __m512i words1 = _mm512_loadu_si512(bitmap + 64);
+    const __m512i words2 = _mm512_loadu_si512(bitmap + 128);
+    const __m512i words3 = _mm512_loadu_si512(bitmap + 192);
+    const __m512i upperHalf = _mm512_set1_epi16(64);
+    for (int r = first; r < first + side; ++r) {
+        uint8_t* row = target + (int64_t(y) * k + r) * pitch + int64_t(x) * k + first;
+        for (int c0 = 0; c0 < side; c0 += Lanes) {
+            const int c = first + c0;
+            const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(c * cs - r * sn), laneU);
+            const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(c * sn + r * cs), laneV);
+            const __m512i mu = _mm512_add_epi32(_mm512_srai_epi32(u, 16), offset);
+            const __m512i mv = _mm512_add_epi32(_mm512_srai_epi32(v, 16), offset);
+            __mmask16 inside = _mm512_cmplt_epu32_mask(mu, limit) & _mm512_cmplt_epu32_mask(mv, limit);
+            if (side - c0 < Lanes)
+                inside &= __mmask16((1u << (side - c0)) - 1);
+            if (inside == 0)
+                continue;
+            const __m512i sx = _mm512_srli_epi32(_mm512_mullo_epi32(mu, magic), 16);
+            const __m512i sy = _mm512_srli_epi32(_mm512_mullo_epi32(mv, magic), 16);
+            const __m512i index = _mm512_add_epi32(_mm512_slli_epi32(sy, 4), sx);
+            const __m512i word = _mm512_srli_epi32(index, 1);
+            const __m512i low = _mm512_permutex2var_epi16(words0, word, words1);
+            const __m512i high = _mm512_permutex2var_epi16(words2, word, words3);
+            const __mmask32 upper = _mm512_test_epi16_mask(word, upperHalf);
+            const __m512i texels = _mm512_srlv_epi32(_mm512_mask_blend_epi16(upper, low, high),
+                                                     _mm512_slli_epi32(_mm512_and_si512(index, one), 3));
+            const __m128i pixels = _mm512_cvtepi32_epi8(texels);
+            _mm_mask_storeu_epi8(row + c0, __mmask16(inside & _mm_test_epi8_mask(pixels, pixels)), pixels);
+        }
+    }
+}
+
+}  // namespace mapview

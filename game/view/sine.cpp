@@ -15,6 +15,7 @@
 #include "game/shell/mainloop.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
+#include "game/view/mapgeometry.h"
 #include "game/view/view.h"
 
 #ifndef VW_CHECK_BOUNDS
@@ -87,9 +88,21 @@ void DrawRotatedSprite(int16_t x, int16_t y, Angle a, const SpriteRef& sprite) {
 // sums never wrap at the game's scales, so both agree there).
 void DrawRotatedSpriteAt(int k, uint8_t* target, int pitch, int16_t x, int16_t y, uint8_t a, int16_t halfSize,
                          int32_t scale, const uint8_t* bitmap) {
+    DrawRotatedSpriteAtWith(BestMapPath(), k, target, pitch, x, y, a, halfSize, scale, bitmap);
+}
+
+void DrawRotatedSpriteAtWith(MapPath path, int k, uint8_t* target, int pitch, int16_t x, int16_t y, uint8_t a,
+                             int16_t halfSize, int32_t scale, const uint8_t* bitmap) {
     assert(k >= 1 && scale >= 2 && "DrawRotatedSpriteAt: a factor of at least 1 and a scale of at least 2");
     const int64_t cs = int32_t((int64_t(CosineOf(a)) * 65536) / scale);
     const int64_t sn = int32_t((int64_t(SineOf(a)) * 65536) / scale);
+    // The vector path's 32-bit sums hold for squares up to 128 pixels (the game's are at
+    // most 37) at any scale of at least 1/2.
+    if (path == MapPath::Avx512 && MapPathAvailable(path) && k * (2 * int64_t(halfSize) + 1) <= 128 &&
+        std::abs(cs) <= 131072 && std::abs(sn) <= 131072) {
+        mapview::DrawRotatedSpriteAtAvx512(k, target, pitch, x, y, int32_t(cs), int32_t(sn), halfSize, bitmap);
+        return;
+    }
     const int64_t first = -int64_t(halfSize) * k;
     const int64_t last = int64_t(halfSize) * k + k - 1;
     // floor(n / k) and the remainder, for n and for the steps cs and sn.

@@ -28,6 +28,10 @@ void RenderMapAt(MapPath path, int32_t z, int k, uint8_t* target);
 // DrawRotatedSprite writes at (x', y').
 void DrawRotatedSpriteAt(int k, uint8_t* target, int pitch, int16_t x, int16_t y, uint8_t a,
                          int16_t halfSize, int32_t scale, const uint8_t* bitmap);
+// The same with the given path (the scalar loops are the reference; AVX-512 where the
+// processor has it; AVX2 draws as the scalar loops).
+void DrawRotatedSpriteAtWith(MapPath path, int k, uint8_t* target, int pitch, int16_t x, int16_t y, uint8_t a,
+                             int16_t halfSize, int32_t scale, const uint8_t* bitmap);
 
 // Once per frame: viewScale, and for every live object its onScreen bit, screenX,
 // screenY, and its sprite's scale and halfSize (particles keep their halfSize).

@@ -536,9 +536,19 @@ TEST_F(RenderMapTest, TheHdSpritesEveryKthPixelIsTheFramesPixel) {
             rowWidth = 320;
             DrawRotatedSprite(100, 80, Angle(a), sprite);
             drawTarget = nullptr;
-            for (const int k : {2, 3, 6}) {
+            for (const int k : {2, 3, 4, 5, 6}) {
                 std::vector<uint8_t> hd(size_t(320 * k) * size_t(200 * k), 0);
-                DrawRotatedSpriteAt(k, hd.data(), 320 * k, 100, 80, uint8_t(a), half, scale, bitmap);
+                DrawRotatedSpriteAtWith(MapPath::Scalar, k, hd.data(), 320 * k, 100, 80, uint8_t(a), half, scale,
+                                        bitmap);
+                if (MapPathAvailable(MapPath::Avx512)) {
+                    std::vector<uint8_t> vector = paths::Patterned(hd.size(), uint32_t(a));
+                    std::vector<uint8_t> reference = vector;
+                    DrawRotatedSpriteAtWith(MapPath::Scalar, k, reference.data(), 320 * k, 100, 80, uint8_t(a), half,
+                                            scale, bitmap);
+                    DrawRotatedSpriteAtWith(MapPath::Avx512, k, vector.data(), 320 * k, 100, 80, uint8_t(a), half,
+                                            scale, bitmap);
+                    ASSERT_EQ(Compare(vector, reference).count, 0) << "avx512, scale " << scale << " turn " << a;
+                }
                 int differing = 0, drawn = 0;
                 for (int y = 0; y < 200; ++y)
                     for (int x = 0; x < 320; ++x) {
