@@ -22,6 +22,13 @@ const uint32_t* ExpandedRow(const uint8_t* frame, const uint32_t* colours, const
     line.resize(size_t(std::max(width, 0)));
     const uint8_t* src = frame + int64_t(row) * layout.sourceWidth;
     const ScaleTap* tap = layout.columns.data() + (layout.left - layout.place.x);
+    if (layout.place.width == layout.sourceWidth) {
+        // One output column per source column (the HD view's picture at its own width).
+        src += layout.left - layout.place.x;
+        for (int x = 0; x < width; ++x) line[size_t(x)] = colours[src[x]];
+        expandedRow[k] = row;
+        return line.data();
+    }
     for (int x = 0; x < width; ++x) {
         const ScaleTap t = tap[x];
         if (t.weight >= 256) {
