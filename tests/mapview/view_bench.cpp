@@ -13,7 +13,7 @@
 // HD map at k = 4 (1280 x 800) within 1.5 ms. Every path is measured on its own as well
 // (BM_RenderMapPath, path 0 scalar, 1 AVX2, 2 AVX-512; skipped where the processor lacks it).
 //
-// Every case reports the median of its repetitions. DrawFrame ends with CopyToScreen, which
+// Every case reports the median of its repetitions; the ratios compare processor times. DrawFrame ends with CopyToScreen, which
 // on the headless machine moves its virtual clock; the tick limit is turned off here
 // unless VW_TICK_LIMIT says otherwise, so long runs are not cut short.
 #include <benchmark/benchmark.h>
@@ -278,7 +278,9 @@ public:
             if (!median && !single)
                 continue;
             const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-            microseconds[key] = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // Processor time of the one thread: on a shared machine the wall clock also
+            // counts the time others had the core.
+            microseconds[key] = run.GetAdjustedCPUTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             shown.push_back(run);
         }
         if (!shown.empty())
