@@ -523,6 +523,9 @@ TEST_F(RenderMapTest, TheHdMapsEveryKthPixelIsTheFramesPixel) {
 // The turned sprite at k times the resolution: its pixel (k x, k y) is what the frame's
 // sprite writes at (x, y), at every turn and the game's scales, transparent texels included.
 TEST_F(RenderMapTest, TheHdSpritesEveryKthPixelIsTheFramesPixel) {
+    // A 128 x 128 target is room enough for the largest sprite at its centre.
+    constexpr int Side = 128;
+    constexpr int16_t Centre = 64;
     uint8_t bitmap[256];
     std::mt19937 random(4242);
     for (uint8_t& texel : bitmap)
@@ -531,32 +534,37 @@ TEST_F(RenderMapTest, TheHdSpritesEveryKthPixelIsTheFramesPixel) {
         for (int a = 0; a < 256; a += 5) {
             const int16_t half = HalfSizeFor(uint8_t(a), scale);
             const SpriteRef sprite{bitmap, half, scale};
-            std::vector<uint8_t> frame(BackBufferBytes, 0);
+            std::vector<uint8_t> frame(Side * Side, 0);
             drawTarget = frame.data();
-            rowWidth = 320;
-            DrawRotatedSprite(100, 80, Angle(a), sprite);
+            rowWidth = Side;
+            DrawRotatedSprite(Centre, Centre, Angle(a), sprite);
             drawTarget = nullptr;
+            rowWidth = 320;
+            int drawn = 0;
+            for (const uint8_t pixel : frame)
+                drawn += pixel != 0;
+            ASSERT_GT(drawn, 20);
             for (const int k : {2, 3, 4, 5, 6}) {
-                std::vector<uint8_t> hd(size_t(320 * k) * size_t(200 * k), 0);
-                DrawRotatedSpriteAtWith(MapPath::Scalar, k, hd.data(), 320 * k, 100, 80, uint8_t(a), half, scale,
+                const int pitch = Side * k;
+                std::vector<uint8_t> hd(size_t(pitch) * size_t(pitch), 0);
+                DrawRotatedSpriteAtWith(MapPath::Scalar, k, hd.data(), pitch, Centre, Centre, uint8_t(a), half, scale,
                                         bitmap);
+                int differing = 0;
+                for (int y = 0; y < Side; ++y)
+                    for (int x = 0; x < Side; ++x)
+                        differing += hd[size_t(y * k) * size_t(pitch) + size_t(x * k)] != frame[size_t(y * Side + x)];
+                ASSERT_EQ(differing, 0) << "scale " << scale << " turn " << a << " k " << k;
                 if (MapPathAvailable(MapPath::Avx512)) {
-                    std::vector<uint8_t> vector = paths::Patterned(hd.size(), uint32_t(a));
+                    std::vector<uint8_t> vector(hd.size());
+                    for (size_t n = 0; n < vector.size(); ++n)
+                        vector[n] = uint8_t((n * 131 + size_t(a)) | 1);   // untouched pixels show
                     std::vector<uint8_t> reference = vector;
-                    DrawRotatedSpriteAtWith(MapPath::Scalar, k, reference.data(), 320 * k, 100, 80, uint8_t(a), half,
-                                            scale, bitmap);
-                    DrawRotatedSpriteAtWith(MapPath::Avx512, k, vector.data(), 320 * k, 100, 80, uint8_t(a), half,
+                    DrawRotatedSpriteAtWith(MapPath::Scalar, k, reference.data(), pitch, Centre, Centre, uint8_t(a),
+                                            half, scale, bitmap);
+                    DrawRotatedSpriteAtWith(MapPath::Avx512, k, vector.data(), pitch, Centre, Centre, uint8_t(a), half,
                                             scale, bitmap);
                     ASSERT_EQ(Compare(vector, reference).count, 0) << "avx512, scale " << scale << " turn " << a;
                 }
-                int differing = 0, drawn = 0;
-                for (int y = 0; y < 200; ++y)
-                    for (int x = 0; x < 320; ++x) {
-                        differing += hd[size_t(y * k) * size_t(320 * k) + size_t(x * k)] != frame[size_t(y * 320 + x)];
-                        drawn += frame[size_t(y * 320 + x)] != 0;
-                    }
-                ASSERT_EQ(differing, 0) << "scale " << scale << " turn " << a << " k " << k;
-                ASSERT_GT(drawn, 20);
             }
         }
     }
