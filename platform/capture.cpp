@@ -1,7 +1,8 @@
 // platform/capture.cpp -- pictures of the screen as the user sees it: in mode 13h an
 // 8-bit indexed PNG of the 320 x 200 frame (mouse cursor included) with the DAC's
-// colours expanded to 8 bits, in text mode the text screen as UTF-8 lines. A window
-// title set by the program goes into the PNG as its "Title" text (UTF-8).
+// colours expanded to 8 bits, in text mode the text screen as UTF-8 lines; and the HD
+// view's picture, 320k x 200k, the same way. A window title set by the program goes into
+// the PNG as its "Title" text (UTF-8).
 #include <png.h>
 
 #include <cerrno>
@@ -24,7 +25,7 @@ void PngError(png_structp png, png_const_charp message) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-bool WritePng(FILE* out, const uint8_t* frame, const uint8_t* dac, std::string& error) {
+bool WritePng(FILE* out, const uint8_t* frame, int width, int height, const uint8_t* dac, std::string& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
     if (png == nullptr) {
         error = "out of memory";
@@ -36,7 +37,7 @@ bool WritePng(FILE* out, const uint8_t* frame, const uint8_t* dac, std::string& 
         error = "out of memory";
         return false;
     }
-    std::vector<png_bytep> rows(ScreenHeight);
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
     png_color palette[256];
     for (int i = 0; i < 256; ++i) {
         palette[i].red = ExpandDacComponent(dac[i * 3]);
@@ -48,7 +49,7 @@ bool WritePng(FILE* out, const uint8_t* frame, const uint8_t* dac, std::string& 
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 256);
     std::string title = ProgramWindowTitle();
@@ -61,7 +62,7 @@ bool WritePng(FILE* out, const uint8_t* frame, const uint8_t* dac, std::string& 
         text.itxt_length = title.size();
         png_set_text(png, info, &text, 1);
     }
-    for (int y = 0; y < ScreenHeight; ++y) rows[size_t(y)] = const_cast<png_bytep>(frame + y * ScreenWidth);
+    for (int y = 0; y < height; ++y) rows[size_t(y)] = const_cast<png_bytep>(frame + size_t(y) * size_t(width));
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -81,7 +82,7 @@ bool CaptureScreen(const std::string& path, std::string& error) {
         uint8_t dac[768];
         ComposeFrame(frame.data());
         GetDacColours(0, 256, dac);
-        ok = WritePng(out, frame.data(), dac, error);
+        ok = WritePng(out, frame.data(), ScreenWidth, ScreenHeight, dac, error);
     } else {
         const std::string text = ConsoleScreenText();
         if (fwrite(text.data(), 1, text.size(), out) != text.size()) {
@@ -89,6 +90,33 @@ bool CaptureScreen(const std::string& path, std::string& error) {
             ok = false;
         }
     }
+    if (fclose(out) != 0 && ok) {
+        error = strerror(errno);
+        ok = false;
+    }
+    if (!ok) remove(path.c_str());
+    return ok;
+}
+
+bool CaptureHdScreen(const std::string& path, std::string& error) {
+    if (CurrentVideoMode() != 0x13) return CaptureScreen(path, error);
+    const int k = HdViewShownFactor();
+    if (k == 0) {
+        error = "the HD view shows nothing (it is off, or the frame shown has no HD layer; VW_VIEW=hd:K turns it on)";
+        return false;
+    }
+    std::vector<uint8_t> frame(ScreenBytes);
+    std::vector<uint8_t> picture(size_t(ScreenBytes) * size_t(k) * size_t(k));
+    uint8_t dac[768];
+    ComposeFrame(frame.data());
+    ComposeHdFrame(frame.data(), picture.data());
+    GetDacColours(0, 256, dac);
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        error = strerror(errno);
+        return false;
+    }
+    bool ok = WritePng(out, picture.data(), ScreenWidth * k, ScreenHeight * k, dac, error);
     if (fclose(out) != 0 && ok) {
         error = strerror(errno);
         ok = false;

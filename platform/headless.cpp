@@ -17,6 +17,7 @@
 //   mouse X Y BUTTONS            pointer at screen pixel X 0..319, Y 0..199; buttons 1 2 4
 //   wheel DX DY                  the mouse wheel turned DX notches right, DY away from the user
 //   capture FILE                 PNG of the screen in mode 13h, the text screen otherwise
+//   capture-hd FILE              the HD view's picture (320K x 200K, VW_VIEW=hd:K) as a PNG
 //   close                        the user asks the program to end
 //   pad N plug | pad N unplug    a virtual game pad N (1..8) comes or goes
 //   pad N down BUTTON | up BUTTON  one of its buttons (A, B, ..., DPadUp, as mappings name them)
@@ -327,6 +328,14 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             e.kind = EventKind::Capture;
             e.path = w[2];
             made.push_back(e);
+        } else if (event == "capture-hd") {
+            if (!arguments(1)) return fail("capture-hd takes one file name");
+            MachineEvent e{};
+            e.due = due;
+            e.kind = EventKind::Capture;
+            e.byte = HdCapture;
+            e.path = w[2];
+            made.push_back(e);
         } else if (event == "pad") {
             MachineEvent e{};
             e.due = due;
@@ -340,7 +349,7 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             e.kind = event == "close" ? EventKind::Close : EventKind::Frame;
             made.push_back(e);
         } else {
-            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, wheel, capture, close, pad, frame)");
+            return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, wheel, capture, capture-hd, close, pad, frame)");
         }
         lines.emplace_back(tick, std::move(made));
     }

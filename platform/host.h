@@ -23,6 +23,8 @@ enum class ScaleMode : uint8_t { Aspect, Integer, Nearest };
 enum class PresentPath : uint8_t { Auto, Gpu, Cpu };
 // A step of closing a created file that a test makes fail (VW_FAIL_CLOSE).
 enum class CloseFault : uint8_t { None, Flush, Sync, Rename };
+// The HD view (hdview.h): off, at a fixed factor, or at the factor the window's size gives.
+enum class HdViewMode : uint8_t { Off, Fixed, Window };
 
 struct PlatformSettings {
     MachineKind machine;
@@ -49,7 +51,13 @@ struct PlatformSettings {
     std::string childScriptPath; // VW_CHILD_SCRIPT: the script of a program this one starts, empty for none
     bool childTickLimitSet;      // VW_CHILD_TICK_LIMIT given
     uint64_t childTickLimit;     // VW_CHILD_TICK_LIMIT: the tick limit of a program this one starts
+    bool viewSet;                // VW_VIEW given
+    HdViewMode view;             // VW_VIEW: off, hd (the window's factor) or hd:K
+    int viewFactor;              // K of VW_VIEW=hd:K
 };
+
+// "off", "hd" or "hd:K" (K = 2..6); false on anything else.
+bool ParseHdView(const char* text, HdViewMode& mode, int& factor);
 
 // The settings, read from the environment on first use. Without MachineStart (test
 // binaries) the machine defaults to headless; programs default to the window machine.
@@ -144,10 +152,13 @@ enum class Typematic : uint8_t {
     Repeat,    // a repeated make code (or its prefix), dropped if the repeat has stopped
 };
 
+// MachineEvent.byte of a Capture event that writes the HD picture (capture-hd).
+constexpr uint8_t HdCapture = 1;
+
 struct MachineEvent {
     uint64_t due;          // machine clock (PIT clocks) at which it falls due
     EventKind kind;
-    uint8_t byte;          // KeyboardByte
+    uint8_t byte;          // KeyboardByte; Capture: HdCapture for capture-hd, else 0
     uint8_t prefix;        // KeyboardByte Press/Release/Repeat: 0xE0 for a grey key, else 0
     Typematic typematic;   // KeyboardByte
     uint32_t repeatSerial; // Repeat: the repeat it belongs to
@@ -270,6 +281,7 @@ void RecordKeyboardByte(uint64_t due, uint8_t byte);
 void RecordMouse(uint64_t due, uint16_t x640, uint16_t y, uint16_t buttons);
 void RecordWheel(uint64_t due, int16_t dx, int16_t dy);
 void RecordCapture(uint64_t due, const std::string& path);
+void RecordCaptureHd(uint64_t due, const std::string& path);
 void RecordClose(uint64_t clock);
 void RecordFrame(uint64_t clock);
 void RecordDeliveryEnd();   // the end of one delivery: its keyboard bytes go out as one line
@@ -382,6 +394,25 @@ bool TakeDacChanged();
 
 
 void VideoResetForTests();
+
+// The HD view (hdview.cpp), the machines' side of it.
+// A frame has been copied to the screen: its layer, when drawn, is the one shown now.
+void HdViewFrameShown();
+// The mode changed: nothing of the layer is shown any more.
+void HdViewForget();
+// The host key: switches the view on or off; returns whether it is on now.
+bool HdViewToggle();
+// The factor the window's size asks for (kept within 2..6).
+void HdViewSetWindowFactor(int factor);
+// The factor of the layer being shown, 0 when the frame shown came without one.
+int HdViewShownFactor();
+// The HD picture (320k x 200k, k = HdViewShownFactor) of a frame as the user sees it
+// (video memory with the cursor), composed with the layer shown.
+void ComposeHdFrame(const uint8_t* frame, uint8_t* out);
+// Writes the HD picture as an indexed PNG with the DAC's colours; in text mode the text
+// screen, as CaptureScreen. false with a reason when the HD view shows nothing.
+bool CaptureHdScreen(const std::string& path, std::string& error);
+void HdViewResetForTests();
 
 //-----------------------------------------------------------------------------
 // [Mouse]

@@ -300,9 +300,14 @@ void DeliverEvent(const MachineEvent& e) {
         MouseDeliverWheel(e.wheelX, e.wheelY);
         break;
     case EventKind::Capture: {
-        RecordCapture(e.due, e.path);
         std::string error;
-        if (!CaptureScreen(e.path, error)) PlatformMessage("capture " + e.path + ": " + error);
+        if (e.byte == HdCapture) {
+            RecordCaptureHd(e.due, e.path);
+            if (!CaptureHdScreen(e.path, error)) PlatformMessage("capture-hd " + e.path + ": " + error);
+        } else {
+            RecordCapture(e.due, e.path);
+            if (!CaptureScreen(e.path, error)) PlatformMessage("capture " + e.path + ": " + error);
+        }
         break;
     }
     case EventKind::Close:

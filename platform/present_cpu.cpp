@@ -18,7 +18,7 @@
 namespace {
 ScaleLayout layout;                 // of the current surface
 SDL_Surface* layoutSurface;         // the surface the layout was made for
-uint8_t shownFrame[ScreenBytes];    // the frame the window shows
+std::vector<uint8_t> shownFrame;    // the frame the window shows (320 x 200, or the HD view's)
 uint32_t shownColours[256];         // and its colours in the surface's format
 bool shownValid;                    // shownFrame and shownColours hold what is on screen
 
@@ -62,13 +62,23 @@ void CpuPresentStop() {
 }
 
 bool CpuPresent(SDL_Window* window, const uint8_t* frame, const uint8_t* dac, ScaleMode mode, bool whole) {
+    return CpuPresentSized(window, frame, ScreenWidth, ScreenHeight, dac, mode, whole);
+}
+
+bool CpuPresentSized(SDL_Window* window, const uint8_t* frame, int width, int height, const uint8_t* dac,
+                     ScaleMode mode, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
     if (surface != layoutSurface || surface->w != layout.outputWidth || surface->h != layout.outputHeight ||
-        mode != layout.mode) {
-        MakeScaleLayout(surface->w, surface->h, mode, layout);
+        mode != layout.mode || width != layout.sourceWidth || height != layout.sourceHeight) {
+        MakeScaleLayout(surface->w, surface->h, mode, layout, width, height);
         layoutSurface = surface;
         whole = true;
+    }
+    const size_t bytes = size_t(width) * size_t(height);
+    if (shownFrame.size() != bytes) {
+        shownFrame.assign(bytes, 0);
+        shownValid = false;
     }
     if (!shownValid) whole = true;
 
@@ -85,12 +95,12 @@ bool CpuPresent(SDL_Window* window, const uint8_t* frame, const uint8_t* dac, Sc
     // Runs of source rows that changed, as [first, end).
     std::vector<std::pair<int, int>> runs;
     if (whole) {
-        runs.push_back({0, ScreenHeight});
+        runs.push_back({0, height});
     } else {
-        for (int y = 0; y < ScreenHeight; ++y) {
-            const uint8_t* row = frame + y * ScreenWidth;
-            bool dirty = memcmp(row, shownFrame + y * ScreenWidth, ScreenWidth) != 0;
-            for (int x = 0; !dirty && anyColourChanged && x < ScreenWidth; ++x) dirty = coloursChanged[row[x]];
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = frame + size_t(y) * size_t(width);
+            bool dirty = memcmp(row, shownFrame.data() + size_t(y) * size_t(width), size_t(width)) != 0;
+            for (int x = 0; !dirty && anyColourChanged && x < width; ++x) dirty = coloursChanged[row[x]];
             if (!dirty) continue;
             if (!runs.empty() && y - runs.back().second < MergeGapRows) {
                 runs.back().second = y + 1;
@@ -117,7 +127,7 @@ bool CpuPresent(SDL_Window* window, const uint8_t* frame, const uint8_t* dac, Sc
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!rects.empty() && SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size())) != 0) return false;
 
-    memcpy(shownFrame, frame, ScreenBytes);
+    memcpy(shownFrame.data(), frame, bytes);
     memcpy(shownColours, colours, sizeof colours);
     shownValid = true;
     return true;

@@ -24,6 +24,10 @@ bool CpuPresentStart(SDL_Window* window, std::string& error);
 // are scaled and sent; whole sends everything (after the window was exposed or resized).
 // false when the window has no surface any more.
 bool CpuPresent(SDL_Window* window, const uint8_t* frame, const uint8_t* dac, ScaleMode mode, bool whole);
+// The same for a frame of another size (the HD view's picture), placed where the 320 x 200
+// frame goes.
+bool CpuPresentSized(SDL_Window* window, const uint8_t* frame, int width, int height, const uint8_t* dac,
+                     ScaleMode mode, bool whole);
 
 // Forgets the surface and the frame shown (the window is closing).
 void CpuPresentStop();

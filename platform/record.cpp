@@ -226,6 +226,10 @@ void RecordCapture(uint64_t due, const std::string& path) {
     WriteEvent(due, "capture " + path);
 }
 
+void RecordCaptureHd(uint64_t due, const std::string& path) {
+    WriteEvent(due, "capture-hd " + path);
+}
+
 void RecordClose(uint64_t clock) {
     WriteEvent(clock, "close");
 }

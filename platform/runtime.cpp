@@ -182,6 +182,13 @@ bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error
             return false;
         }
     }
+    if (const char* v = getenv("VW_VIEW"); v && *v) {
+        if (!ParseHdView(v, s.view, s.viewFactor)) {
+            error = std::string("VW_VIEW must be off, hd or hd:K with K from 2 to 6, not \"") + v + "\"";
+            return false;
+        }
+        s.viewSet = true;
+    }
     if (const char* v = getenv("VW_PRESENT"); v && *v) {
         if (strcmp(v, "auto") == 0) {
             s.present = PresentPath::Auto;

@@ -20,8 +20,15 @@ const uint32_t* ExpandedRow(const uint8_t* frame, const uint32_t* colours, const
     std::vector<uint32_t>& line = expanded[k];
     const int width = layout.right - layout.left;
     line.resize(size_t(std::max(width, 0)));
-    const uint8_t* src = frame + row * ScreenWidth;
+    const uint8_t* src = frame + int64_t(row) * layout.sourceWidth;
     const ScaleTap* tap = layout.columns.data() + (layout.left - layout.place.x);
+    if (layout.place.width == layout.sourceWidth) {
+        // One output column per source column (the HD view's picture at its own width).
+        src += layout.left - layout.place.x;
+        for (int x = 0; x < width; ++x) line[size_t(x)] = colours[src[x]];
+        expandedRow[k] = row;
+        return line.data();
+    }
     for (int x = 0; x < width; ++x) {
         const ScaleTap t = tap[x];
         if (t.weight >= 256) {
@@ -68,9 +75,12 @@ std::vector<ScaleTap> ScaleTaps(int sources, int count, bool blend) {
     return taps;
 }
 
-void MakeScaleLayout(int outputWidth, int outputHeight, ScaleMode mode, ScaleLayout& layout) {
+void MakeScaleLayout(int outputWidth, int outputHeight, ScaleMode mode, ScaleLayout& layout, int sourceWidth,
+                     int sourceHeight) {
     layout.outputWidth = outputWidth;
     layout.outputHeight = outputHeight;
+    layout.sourceWidth = sourceWidth;
+    layout.sourceHeight = sourceHeight;
     layout.mode = mode;
     layout.place = PlaceFrame(outputWidth, outputHeight, mode);
     const FramePlacement& p = layout.place;
@@ -79,8 +89,8 @@ void MakeScaleLayout(int outputWidth, int outputHeight, ScaleMode mode, ScaleLay
     layout.right = std::clamp(p.x + p.width, layout.left, outputWidth);
     layout.bottom = std::clamp(p.y + p.height, layout.top, outputHeight);
     const bool blend = mode == ScaleMode::Aspect;
-    layout.columns = ScaleTaps(ScreenWidth, p.width, blend);
-    layout.rows = ScaleTaps(ScreenHeight, p.height, blend);
+    layout.columns = ScaleTaps(sourceWidth, p.width, blend);
+    layout.rows = ScaleTaps(sourceHeight, p.height, blend);
     expandedRow[0] = expandedRow[1] = -1;
 }
 

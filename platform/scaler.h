@@ -22,6 +22,7 @@ struct ScaleTap {
 
 struct ScaleLayout {
     int outputWidth = 0, outputHeight = 0;   // the surface the layout is for
+    int sourceWidth = 320, sourceHeight = 200;   // the frame scaled: 320 x 200, or the HD view's
     ScaleMode mode = ScaleMode::Aspect;
     FramePlacement place{};                  // where the frame goes (may reach past the output)
     int left = 0, top = 0, right = 0, bottom = 0;   // the part of the output it covers
@@ -33,13 +34,15 @@ struct ScaleLayout {
 // or nearest.
 std::vector<ScaleTap> ScaleTaps(int sources, int count, bool blend);
 
-// The layout of the frame in an output of this size.
-void MakeScaleLayout(int outputWidth, int outputHeight, ScaleMode mode, ScaleLayout& layout);
+// The layout of the frame in an output of this size; the frame is 320 x 200 unless a
+// source size is given (the HD view's picture, placed where the frame would be).
+void MakeScaleLayout(int outputWidth, int outputHeight, ScaleMode mode, ScaleLayout& layout, int sourceWidth = 320,
+                     int sourceHeight = 200);
 
 // One channel-wise blend: (a * weight + b * (256 - weight) + 128) / 256 per byte.
 uint32_t BlendPixels(uint32_t a, uint32_t b, uint32_t weight);
 
-// Scales the rows firstRow .. endRow - 1 of the frame (palette indices, 320 x 200) through
+// Scales the rows firstRow .. endRow - 1 of the frame (palette indices, the layout's source size) through
 // colours (256 pixels in the output's format) into out (pitch in pixels). Writes every
 // output row that shows any of those source rows, and returns that span of output rows as
 // [first, end) (empty when none). Pixels outside the placement are not touched.

@@ -95,6 +95,7 @@ void SetVideoMode(uint8_t mode) {
         videoMode = 3;
         ConsoleScreenClear();
     }
+    HdViewForget();
     if (!HeadlessMachine()) WindowVideoModeChanged(videoMode);
 }
 
@@ -166,6 +167,7 @@ void ComposeFrame(uint8_t* frame) {
 
 void ShowFrame() {
     if (DeliveryRunning()) return;   // never from inside a handler
+    HdViewFrameShown();
     if (HeadlessMachine()) {
         HeadlessShowFrame();
     } else {

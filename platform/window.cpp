@@ -9,6 +9,11 @@
 // would rasterise in software, the frame scaled on the processor into the window surface
 // (present_cpu.cpp), with each shown frame's wait paced to the display's rate.
 //
+// The HD view (hdview.h) is shown in place of the frame when the last frame copied came
+// with its layer: the composed picture of 320k x 200k goes the same ways, scaled to the
+// same place. Alt+V switches the view on and off (a key of the window, like Alt+Enter);
+// with VW_VIEW=hd the factor k follows the window's size.
+//
 // Without a window manager the window machine carries out Alt+Enter itself, and a window
 // destroyed from outside asks the program to close (window_x11.cpp).
 //
@@ -42,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hdview.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/mouse.h"
@@ -65,6 +71,10 @@ SDL_Window* window;                  // the window while in mode 13h
 SDL_Renderer* renderer;              // its renderer
 SDL_Texture* frameTexture;           // 320 x 200, the frame through the DAC
 SDL_Texture* scaledTexture;          // the integer pre-scale (aspect mode)
+SDL_Texture* hdTexture;              // the HD view's picture through the DAC
+int hdTextureWidth, hdTextureHeight; // size of hdTexture
+std::vector<uint8_t> hdPicture;      // the HD view's picture being presented, palette indices
+std::vector<uint32_t> hdPixels;      // and through the DAC, for the texture
 int scaledWidth, scaledHeight;       // size of scaledTexture
 bool fullscreen;                     // desktop fullscreen is on
 bool fullscreenOwn;                  // fullscreen done by ourselves: no window manager did it
@@ -252,9 +262,18 @@ void CheckFullscreenTook() {
 void HandleKey(SDL_Scancode sc, bool down, bool repeat, bool alt) {
     if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
     const bool replayed = Replaying();   // a replay's keys come from its record
-    // Alt+Enter and Alt+keypad Enter belong to the window, not to the program.
+    // Alt+Enter and Alt+keypad Enter belong to the window, not to the program; so does
+    // Alt+V, the HD view's switch.
     if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && alt) {
         if (!repeat) ToggleFullscreen();
+        swallowedUp[sc] = true;
+        return;
+    }
+    if (down && sc == SDL_SCANCODE_V && alt) {
+        if (!repeat) {
+            HdViewToggle();
+            presentNeeded = true;
+        }
         swallowedUp[sc] = true;
         return;
     }
@@ -418,6 +437,41 @@ void NotePresented() {
     presentNeeded = false;
 }
 
+// The HD view's factor for an output of this many real pixels: the whole multiple of the
+// frame that fits where the frame goes.
+void NoteOutputSize(int outputWidth, int outputHeight) {
+    const FramePlacement place = PlaceFrame(outputWidth, outputHeight, Settings().scale);
+    HdViewSetWindowFactor(std::min(place.width / ScreenWidth, place.height / ScreenHeight));
+}
+
+// The HD view's picture of the frame being presented into hdPicture; its factor, 0 when
+// the frame shown has no HD layer.
+int ComposeHdPicture() {
+    const int k = HdViewShownFactor();
+    if (k == 0) return 0;
+    hdPicture.resize(size_t(ScreenBytes) * size_t(k) * size_t(k));
+    ComposeHdFrame(presentFrame, hdPicture.data());
+    return k;
+}
+
+// Draws the HD view's picture (factor k) into the renderer's target rectangle.
+void RenderHdPicture(int k, const uint32_t* colour, const SDL_Rect& target) {
+    const int width = ScreenWidth * k, height = ScreenHeight * k;
+    if (hdTexture == nullptr || hdTextureWidth != width || hdTextureHeight != height) {
+        if (hdTexture != nullptr) SDL_DestroyTexture(hdTexture);
+        hdTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        hdTextureWidth = width;
+        hdTextureHeight = height;
+    }
+    if (hdTexture == nullptr) return;
+    SDL_SetTextureScaleMode(hdTexture,
+                            Settings().scale == ScaleMode::Aspect ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    hdPixels.resize(hdPicture.size());
+    for (size_t i = 0; i < hdPicture.size(); ++i) hdPixels[i] = colour[hdPicture[i]];
+    SDL_UpdateTexture(hdTexture, nullptr, hdPixels.data(), width * 4);
+    SDL_RenderCopy(renderer, hdTexture, nullptr, &target);
+}
+
 void Present() {
     if (WindowDisplayLost()) return;
     if (cpuPath) {
@@ -426,7 +480,15 @@ void Present() {
         ComposeFrame(presentFrame);
         GetDacColours(0, 256, dac);
         TakeDacChanged();
-        CpuPresent(window, presentFrame, dac, Settings().scale, wholeNeeded);
+        int ow = 0, oh = 0;
+        SDL_GetWindowSizeInPixels(window, &ow, &oh);
+        NoteOutputSize(ow, oh);
+        if (const int k = ComposeHdPicture(); k != 0) {
+            CpuPresentSized(window, hdPicture.data(), ScreenWidth * k, ScreenHeight * k, dac, Settings().scale,
+                            wholeNeeded);
+        } else {
+            CpuPresent(window, presentFrame, dac, Settings().scale, wholeNeeded);
+        }
         wholeNeeded = false;
         NotePresented();
         return;
@@ -441,16 +503,22 @@ void Present() {
         colour[i] = 0xFF000000u | uint32_t(ExpandDacComponent(dac[i * 3])) << 16 |
                     uint32_t(ExpandDacComponent(dac[i * 3 + 1])) << 8 | ExpandDacComponent(dac[i * 3 + 2]);
     }
-    for (int i = 0; i < ScreenBytes; ++i) presentPixels[i] = colour[presentFrame[i]];
-    SDL_UpdateTexture(frameTexture, nullptr, presentPixels, ScreenWidth * 4);
-
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    NoteOutputSize(ow, oh);
     const FramePlacement place = PlaceFrame(ow, oh, Settings().scale);
     const SDL_Rect target{place.x, place.y, place.width, place.height};
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+    if (const int k = ComposeHdPicture(); k != 0) {
+        RenderHdPicture(k, colour, target);
+        SDL_RenderPresent(renderer);
+        NotePresented();
+        return;
+    }
+    for (int i = 0; i < ScreenBytes; ++i) presentPixels[i] = colour[presentFrame[i]];
+    SDL_UpdateTexture(frameTexture, nullptr, presentPixels, ScreenWidth * 4);
     bool drawn = false;
     if (Settings().scale == ScaleMode::Aspect && SDL_RenderTargetSupported(renderer) && target.w > 0 && target.h > 0) {
         // Sharp pixels by a whole-number pre-scale at least the target's size, then a
@@ -506,6 +574,8 @@ void CloseWindow() {
     }
     fullscreenOwn = false;
     fullscreenCheckNs = 0;
+    if (hdTexture != nullptr && renderer != nullptr) SDL_DestroyTexture(hdTexture);
+    hdTexture = nullptr;
     if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
     if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -541,6 +611,8 @@ bool OpenRenderer(std::string& error) {
 }
 
 void CloseRenderer() {
+    if (hdTexture != nullptr) SDL_DestroyTexture(hdTexture);
+    hdTexture = nullptr;
     if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
     if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);

@@ -7,8 +7,10 @@
 # machine without a graphics card) and runs the real programs in their windows:
 #   - VEKTRO at rest on level 0 (landed, no key pressed), once per VW_SCALE mode;
 #   - VEKTRO turning without pause (Right held down through xdotool), default scaling;
+#   - VEKTRO at rest in the HD view at k = 3 on the processor path (VW_VIEW=hd:3
+#     VW_PRESENT=cpu), at rest and turning;
 #   - worldedit at rest (pointer still), where BUILD_DIR has it.
-# MEASURE_RUNS picks some of them: "rest turn editor" (the default) or any part of it.
+# MEASURE_RUNS picks some of them: "rest turn hd editor" (the default) or any part of it.
 # Over a fixed time (MEASURE_SECONDS, default 20) it reads from /proc the processor time of
 # the whole process (all its threads: the program's own and those of the display stack) and
 # of the program's own thread, and the frames shown: the game's average line at exit and
@@ -173,13 +175,17 @@ measure() {
 }
 
 echo "Measuring ${seconds} s per run on $DISPLAY (VW_PRESENT=${VW_PRESENT:-default})..."
-runs=${MEASURE_RUNS:-rest turn editor}
+runs=${MEASURE_RUNS:-rest turn hd editor}
 if [[ " $runs " == *" rest "* ]]; then
     for scale in aspect integer nearest; do
         measure "game at rest, $scale" "$game" rest VW_SCALE=$scale
     done
 fi
 [[ " $runs " == *" turn "* ]] && measure "game turning, aspect" "$game" turn VW_SCALE=aspect
+if [[ " $runs " == *" hd "* ]]; then
+    measure "game at rest, HD k=3 cpu" "$game" rest VW_SCALE=aspect VW_VIEW=hd:3 VW_PRESENT=cpu
+    measure "game turning, HD k=3 cpu" "$game" turn VW_SCALE=aspect VW_VIEW=hd:3 VW_PRESENT=cpu
+fi
 if [[ " $runs " == *" editor "* ]]; then
     if [ -x "$editor" ]; then
         measure "editor at rest" "$editor" still

@@ -11,6 +11,7 @@
 
 #include "game/services/ini.h"
 #include "platform/console.h"
+#include "platform/hdview.h"
 #include "platform/runtime.h"
 
 KeyMapping KeyMap;
@@ -64,4 +65,18 @@ void LoadKeyMapping() {
     for (int i = 0; i < KeyCount; ++i) {
         KeyMap.*KeyBindings[i].field = uint8_t(ValueAsNumber(pairs[i].value));
     }
+    LoadViewSetting();
+}
+
+void LoadViewSetting() {
+    IniPair view{"View", ""};
+    if (ReadIniSection("VEKTRO.INI", "Display", 1, &view) != 0 || view.value.empty())
+        return;
+    std::string setting = view.value;
+    while (!setting.empty() && setting.back() == ' ')
+        setting.pop_back();
+    for (char& c : setting)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!HdViewSetDefault(setting.c_str()))
+        ConsoleWriteLine("VEKTRO.INI: View must be off, hd or hd:2 to hd:6; the HD view stays off");
 }

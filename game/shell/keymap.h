@@ -19,3 +19,6 @@ extern KeyMapping KeyMap;
 // Reads the key mapping file; ends the program with "Could not load VEKTRO.INI" when
 // the file cannot be opened.
 void LoadKeyMapping();
+// The HD view's setting from the same file, section [Display], "View=off|hd|hd:K"; used
+// where VW_VIEW does not say. Called by LoadKeyMapping.
+void LoadViewSetting();

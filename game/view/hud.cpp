@@ -1,9 +1,16 @@
 // game/view/hud.cpp -- one whole frame: map, velocity bar, frame rate, radar, objects,
 // the player's ship and the inventory row, then the copy to the screen.
+//
+// With the HD view on (platform/hdview.h) the map and the turned sprites are drawn a
+// second time at k times the resolution into the view's layer, and at 1x into its base;
+// the frame itself is drawn exactly as without it.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "game/shell/level.h"
 #include "game/shell/mainloop.h"
 #include "game/shell/options.h"
 #include "game/view/sine.h"
@@ -12,6 +19,7 @@
 #include "game/world/objects.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
+#include "platform/hdview.h"
 
 namespace {
 
@@ -26,6 +34,9 @@ constexpr uint16_t LongestBar = 315;
 // Inventory icons: the first at the right, each next one 16 pixels further left.
 constexpr int16_t FirstIconX = 304;
 constexpr int16_t IconY = 184;
+
+// Row width of the HD view's layer at factor k.
+constexpr int ScreenWidthHd(int k) { return 320 * k; }
 
 // Top-left corner of the player's ship bitmap, drawn as stored at the view's centre.
 constexpr int16_t ShipX = 153;
@@ -57,7 +68,72 @@ void DrawRadarFrame(Angle heading) {
     DrawLine(RadarX, RadarY, endX, endY, 13);
 }
 
-void DrawObjects(const GameObject& player) {
+// The HD view's layer for this frame: the map and the turned sprites at k times the
+// resolution, and the same at 1x in its base (hdview.h). k = 0 when the view is off.
+struct HdLayer {
+    int k;
+    uint8_t* layer;
+    uint8_t* base;
+    uint8_t* mask;   // where pixel art goes over the layer
+};
+
+// The HD view's map as last drawn, and the view it shows: while the view stays where it
+// was (the ship at rest), the map is copied instead of drawn again. The map and its tiles
+// do not change while the game runs.
+struct HdMapCache {
+    bool valid;
+    int k;
+    int32_t z;
+    Angle heading;
+    WorldCoord posX, posY;
+    const uint8_t* cells;
+    std::vector<uint8_t> pixels;
+};
+HdMapCache hdMapCache;
+
+// The map into the HD layer (320k x 200k bytes), from the cache when the view is the same.
+void DrawHdMap(const HdLayer& hd, const GameObject& player) {
+    const size_t bytes = size_t(ScreenWidthHd(hd.k)) * size_t(200 * hd.k);
+    HdMapCache& cache = hdMapCache;
+    if (cache.valid && cache.k == hd.k && cache.z == viewScale && cache.heading == player.heading &&
+        cache.posX == player.posX && cache.posY == player.posY && cache.cells == TileMap.cells &&
+        cache.pixels.size() == bytes) {
+        std::memcpy(hd.layer, cache.pixels.data(), bytes);
+        return;
+    }
+    std::memset(hd.layer, 0, bytes);
+    RenderMapAt(BestMapPath(), viewScale, hd.k, hd.layer);
+    cache.pixels.assign(hd.layer, hd.layer + bytes);
+    cache.valid = true;
+    cache.k = hd.k;
+    cache.z = viewScale;
+    cache.heading = player.heading;
+    cache.posX = player.posX;
+    cache.posY = player.posY;
+    cache.cells = TileMap.cells;
+}
+
+// A pixel of pixel art: into the frame, and marked in the HD view's mask.
+void PutOverlayPixel(const HdLayer& hd, int16_t x, int16_t y, uint8_t colour) {
+    PutPixel(x, y, colour);
+    if (hd.k != 0) {
+        uint8_t* const frame = drawTarget;
+        drawTarget = hd.mask;
+        PutPixel(x, y, 1);
+        drawTarget = frame;
+    }
+}
+
+// The sprite also into the HD layer, and at 1x into its base.
+void DrawSpriteInLayer(const HdLayer& hd, int16_t x, int16_t y, Angle a, const SpriteRef& sprite) {
+    uint8_t* const frame = drawTarget;
+    drawTarget = hd.base;
+    DrawRotatedSprite(x, y, a, sprite);
+    drawTarget = frame;
+    DrawRotatedSpriteAt(hd.k, hd.layer, ScreenWidthHd(hd.k), x, y, a, sprite.halfSize, sprite.scale, sprite.bitmap);
+}
+
+void DrawObjects(const GameObject& player, const HdLayer& hd) {
     const Angle h = player.heading;
     const uint32_t qx = uint32_t(player.posX);
     const uint32_t qy = uint32_t(player.posY);
@@ -66,14 +142,17 @@ void DrawObjects(const GameObject& player) {
         if ((object.flags & (inUse | onScreen)) != (inUse | onScreen))
             continue;
         if (object.flags & particle)
-            PutPixel(object.screenX, object.screenY, object.aux);
-        else
+            PutOverlayPixel(hd, object.screenX, object.screenY, object.aux);
+        else {
             DrawRotatedSprite(object.screenX, object.screenY, uint8_t(h - object.heading), *object.sprite);
+            if (hd.k != 0)
+                DrawSpriteInLayer(hd, object.screenX, object.screenY, uint8_t(h - object.heading), *object.sprite);
+        }
         if (object.radarColour != 0) {
             const int32_t dX = int32_t(uint32_t(object.posX) - qx) / RadarUnits;
             const int32_t dY = int32_t(uint32_t(object.posY) - qy) / RadarUnits;
-            PutPixel(int16_t(uint16_t(uint32_t(RadarX + dX))), int16_t(uint16_t(uint32_t(RadarY + dY))),
-                     object.radarColour);
+            PutOverlayPixel(hd, int16_t(uint16_t(uint32_t(RadarX + dX))), int16_t(uint16_t(uint32_t(RadarY + dY))),
+                            object.radarColour);
         }
     }
 }
@@ -86,6 +165,35 @@ void DrawInventory(const GameObject& player) {
         PutTileTransparent(x, IconY, TileOf(PowerUpSheet, item->kind));
         x = int16_t(x - 16);
     }
+}
+
+// The head-up display drawn before the objects: velocity bar, frame rate, radar frame.
+void DrawHeadUp(const GameObject& player) {
+    DrawVelocityBar(player);
+    DrawText(0, 8, FrameRateText(FrameTicks), 15);
+    DrawRadarFrame(player.heading);
+}
+
+// What is drawn after the objects: the player's ship and the inventory row.
+void DrawShipAndInventory(const GameObject& player) {
+    if (player.flags & inUse)
+        PutTileTransparent(ShipX, ShipY, player.sprite->bitmap);
+    DrawInventory(player);
+}
+
+// Marks in the HD view's mask what DrawHeadUp or DrawShipAndInventory draws: the same
+// drawing into the mask, whose pixels then hold the (non-zero) colours drawn.
+void MarkHeadUp(const HdLayer& hd, const GameObject& player) {
+    uint8_t* const frame = drawTarget;
+    drawTarget = hd.mask;
+    DrawHeadUp(player);
+    drawTarget = frame;
+}
+void MarkShipAndInventory(const HdLayer& hd, const GameObject& player) {
+    uint8_t* const frame = drawTarget;
+    drawTarget = hd.mask;
+    DrawShipAndInventory(player);
+    drawTarget = frame;
 }
 
 }  // namespace
@@ -104,12 +212,23 @@ void DrawFrame() {
 
     ClearTarget(0);
     RenderMap(viewScale);
-    DrawVelocityBar(player);
-    DrawText(0, 8, FrameRateText(FrameTicks), 15);
-    DrawRadarFrame(player.heading);
-    DrawObjects(player);
-    if (player.flags & inUse)
-        PutTileTransparent(ShipX, ShipY, player.sprite->bitmap);
-    DrawInventory(player);
+    // The HD view: the map again at k times the resolution; the frame so far is its base.
+    HdLayer hd{HdViewFactor(), nullptr, nullptr, nullptr};
+    if (hd.k != 0) {
+        hd.layer = HdViewLayer();
+        hd.base = HdViewBase();
+        hd.mask = HdViewMask();
+        DrawHdMap(hd, player);
+        std::memcpy(hd.base, drawTarget, 320 * 200);
+    }
+    DrawHeadUp(player);
+    if (hd.k != 0)
+        MarkHeadUp(hd, player);
+    DrawObjects(player, hd);
+    DrawShipAndInventory(player);
+    if (hd.k != 0) {
+        MarkShipAndInventory(hd, player);
+        HdViewDrawn();
+    }
     CopyToScreen();
 }

@@ -25,9 +25,20 @@
 // The cell coordinate is reduced from the low 16 bits of its upper half, as a signed
 // number, into 0..columns-1 (rows alike): beyond 32,768 tiles from the origin the picture
 // jumps unless columns (rows) divides 65,536.
+//
+// Paths. The stepping loops below are the reference and the fallback. Where the processor
+// has AVX2 or AVX-512, RenderMap draws the same pixels with the vector paths of
+// mapview_simd.cpp, which take every cell of the picture from a window of cells made once
+// per frame; views whose cells straddle the jump of the 16-bit cell coordinate are left to
+// the stepping loops. The HD view draws the same geometry at k times the resolution
+// (mapgeometry.h) through the same paths, its stepping loop being RenderSteppedAt.
 #include "game/view/view.h"
 
+#include "game/view/mapgeometry.h"
+
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cassert>
 #include <cstdint>
 
@@ -149,14 +160,220 @@ void RenderRows(const MapFrame& frame) {
     }
 }
 
-}  // namespace
+// The stepping renderer at any factor k (the reference of the HD view): row by row from
+// the row start, each pixel's offset floor((K + k) S / k) carried as a quotient and a
+// remainder; a change of the cell moves the column (row) by one, wrapping, as above.
+void RenderSteppedAt(const mapview::MapGeometry& g, uint8_t* target, int pitch) {
+    using mapview::CellShift;
+    using mapview::FloorDiv;
+    const int columns = TileMap.columns;
+    const int rows = TileMap.rows;
+    const uint8_t* const cells = TileMap.cells;
+    const uint16_t* const rowOffset = TileMap.rowOffset;
+    const int k = g.k;
+    const int64_t quotientS = FloorDiv(g.stepS, k);
+    const int64_t remainderS = g.stepS - quotientS * k;
+    const int64_t quotientC = FloorDiv(g.stepC, k);
+    const int64_t remainderC = g.stepC - quotientC * k;
 
-void RenderMap(int32_t z) {
+    for (int i = 0; i < g.height; ++i) {
+        const int64_t startX = mapview::RowStartX(g, i);
+        const int64_t startY = mapview::RowStartY(g, i);
+        int64_t cellX = startX >> CellShift;
+        int64_t cellY = startY >> CellShift;
+        int column = mapview::ReduceCell(cellX, columns);
+        int row = mapview::ReduceCell(cellY, rows);
+        const uint8_t* cellRow = cells + rowOffset[row];
+        const uint8_t firstCell = cellRow[column];
+        const uint8_t* tile = firstCell == EmptyCell ? MapTileSheet : TileBaseOf[firstCell];
+
+        // Pixel K's offset floor((K + k) step / k), K = 0 first: exactly one step.
+        int64_t offsetX = g.stepS, restX = 0;
+        int64_t offsetY = g.stepC, restY = 0;
+        uint8_t* out = target + int64_t(i) * pitch;
+        for (int K = 0; K < g.width; ++K) {
+            const int64_t x = startX + offsetX;
+            const int64_t y = startY + offsetY;
+            const int64_t nextCellX = x >> CellShift;
+            const int64_t nextCellY = y >> CellShift;
+            if (nextCellX != cellX || nextCellY != cellY) {
+                if (nextCellX > cellX)
+                    column = StepIndex<true>(column, columns);
+                else if (nextCellX < cellX)
+                    column = StepIndex<false>(column, columns);
+                if (nextCellY != cellY) {
+                    row = nextCellY > cellY ? StepIndex<true>(row, rows) : StepIndex<false>(row, rows);
+                    cellRow = cells + rowOffset[row];
+                }
+                cellX = nextCellX;
+                cellY = nextCellY;
+                tile = TileBaseOf[cellRow[column]];
+            }
+            const uint8_t texel = tile[((y >> 12) & 0xF0) | ((x >> 16) & 0xF)];
+            if (texel != 0)
+                out[K] = texel;
+            offsetX += quotientS;
+            restX += remainderS;
+            if (restX >= k) {
+                restX -= k;
+                ++offsetX;
+            }
+            offsetY += quotientC;
+            restY += remainderC;
+            if (restY >= k) {
+                restY -= k;
+                ++offsetY;
+            }
+        }
+    }
+}
+
+// The frame's window of cells for the vector paths, kept from frame to frame for its room.
+mapview::CellWindow cellWindow;
+
+// The best path this processor has, settled on first use.
+MapPath bestPath;
+bool bestPathKnown;
+
+void CheckPreconditions(int32_t z) {
     assert(z >= 8196 && "RenderMap: the view scale must be at least 8196 for the steps to fit");
     assert(TileMap.columns >= 1 && TileMap.rows >= 1 && "RenderMap: the map has no cells");
     assert(TileMap.cells != nullptr && "RenderMap: no map is loaded");
-    assert(drawTarget != nullptr && "RenderMap: no drawing target");
+    (void)z;
+}
 
+// Draws the view of geometry g with a vector path; false where it cannot (the caller then
+// steps).
+bool RenderVector(MapPath path, const mapview::MapGeometry& g, uint8_t* target, int pitch) {
+    if (path == MapPath::Scalar || !MapPathAvailable(path))
+        return false;
+    if (!mapview::MakeCellWindow(g, cellWindow))
+        return false;
+    if (path == MapPath::Avx512)
+        return mapview::RenderMapAvx512(g, cellWindow, target, pitch);
+    return mapview::RenderMapAvx2(g, cellWindow, target, pitch);
+}
+
+void RenderSteppedFrame(int32_t z);
+
+}  // namespace
+
+namespace mapview {
+
+MapGeometry ViewGeometry(int32_t z, int k) {
+    const GameObject& ship = ObjectTable[0];
+    const Angle h = ship.heading;
+    const int32_t quarterZ = z >> 2;
+    const int32_t stepS = int32_t(uint32_t((SineOf(h) * 16384) / quarterZ) << 12);
+    const int32_t stepC = int32_t(uint32_t((CosineOf(h) * 16384) / quarterZ) << 12);
+    MapGeometry g;
+    g.k = k;
+    g.width = FrameWidth * k;
+    g.height = FrameHeight * k;
+    g.stepS = stepS >> 12;   // exact: the low 12 bits are 0
+    g.stepC = stepC >> 12;
+    g.originX = int64_t(uint64_t((-int64_t(ship.posX)) >> 8) << 16);
+    g.originY = int64_t(uint64_t(int64_t(ship.posY) >> 8) << 16);
+    return g;
+}
+
+bool MakeCellWindow(const MapGeometry& g, CellWindow& window) {
+    // Positions grow or shrink steadily along rows and down the picture: the corners (the
+    // row starts included) hold the extremes.
+    int64_t left = INT64_MAX, right = INT64_MIN, top = INT64_MAX, bottom = INT64_MIN;
+    for (const int row : {0, g.height - 1}) {
+        for (const int column : {-g.k, g.width - 1}) {
+            const int64_t cellX = (RowStartX(g, row) + PixelOffset(g, column, g.stepS)) >> CellShift;
+            const int64_t cellY = (RowStartY(g, row) + PixelOffset(g, column, g.stepC)) >> CellShift;
+            left = std::min(left, cellX);
+            right = std::max(right, cellX);
+            top = std::min(top, cellY);
+            bottom = std::max(bottom, cellY);
+        }
+    }
+    // The 16-bit cell coordinate jumps between cells 32767 and 32768 (mod 65536).
+    const auto straddles = [](int64_t low, int64_t high) {
+        return FloorDiv(low - 32768, 65536) != FloorDiv(high - 32768, 65536);
+    };
+    if (straddles(left, right) || straddles(top, bottom))
+        return false;
+    constexpr int Spare = 3;
+    window.left = left;
+    window.top = top;
+    window.stride = int(right - left + 1 + Spare);
+    window.rows = int(bottom - top + 1 + Spare);
+    window.offsets.resize(size_t(window.stride) * size_t(window.rows));
+    int32_t* entry = window.offsets.data();
+    for (int r = 0; r < window.rows; ++r) {
+        const uint8_t* cellRow = TileMap.cells + TileMap.rowOffset[ReduceCell(top + r, TileMap.rows)];
+        int column = ReduceCell(left, TileMap.columns);
+        for (int c = 0; c < window.stride; ++c) {
+            *entry++ = TexelOffsetOf(cellRow[column], MapSheetTiles);
+            column = column + 1 == TileMap.columns ? 0 : column + 1;
+        }
+    }
+    return true;
+}
+
+}  // namespace mapview
+
+bool MapPathAvailable(MapPath path) {
+    switch (path) {
+    case MapPath::Scalar:
+        return true;
+    case MapPath::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case MapPath::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    }
+    return false;
+}
+
+MapPath BestMapPath() {
+    if (!bestPathKnown) {
+        bestPath = MapPathAvailable(MapPath::Avx512) ? MapPath::Avx512
+                   : MapPathAvailable(MapPath::Avx2) ? MapPath::Avx2
+                                                     : MapPath::Scalar;
+        bestPathKnown = true;
+    }
+    return bestPath;
+}
+
+const char* MapPathName(MapPath path) {
+    switch (path) {
+    case MapPath::Scalar: return "scalar";
+    case MapPath::Avx2: return "avx2";
+    case MapPath::Avx512: return "avx512";
+    }
+    return "?";
+}
+
+void RenderMap(int32_t z) {
+    RenderMapWith(BestMapPath(), z);
+}
+
+void RenderMapWith(MapPath path, int32_t z) {
+    CheckPreconditions(z);
+    assert(drawTarget != nullptr && "RenderMap: no drawing target");
+    if (path != MapPath::Scalar && RenderVector(path, mapview::ViewGeometry(z, 1), drawTarget, ScreenWidth))
+        return;
+    RenderSteppedFrame(z);
+}
+
+void RenderMapAt(MapPath path, int32_t z, int k, uint8_t* target) {
+    CheckPreconditions(z);
+    assert(k >= 1 && k <= mapview::MaxFactor && "RenderMapAt: the factor must be 1..6");
+    assert(target != nullptr && "RenderMapAt: no target");
+    const mapview::MapGeometry g = mapview::ViewGeometry(z, k);
+    if (path != MapPath::Scalar && RenderVector(path, g, target, g.width))
+        return;
+    RenderSteppedAt(g, target, g.width);
+}
+
+namespace {
+
+void RenderSteppedFrame(int32_t z) {
     const GameObject& ship = ObjectTable[0];
     const Angle h = ship.heading;
 
@@ -186,3 +403,5 @@ void RenderMap(int32_t z) {
     else
         RenderRows<false, false>(frame);
 }
+
+}  // namespace

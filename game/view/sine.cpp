@@ -15,6 +15,8 @@
 #include "game/shell/mainloop.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
+#include "game/view/mapgeometry.h"
+#include "game/view/view.h"
 
 #ifndef VW_CHECK_BOUNDS
 #define VW_CHECK_BOUNDS 0
@@ -77,6 +79,71 @@ void DrawRotatedSprite(int16_t x, int16_t y, Angle a, const SpriteRef& sprite) {
         rowU -= sn;
         rowV += cs;
         row += rowWidth;
+    }
+}
+
+// The same at k times the resolution: the HD pixel at offset (C, R) from (k x, k y) maps
+// to (floor((C cs - R sn) / k), floor((C sn + R cs) / k)), so that offsets that are
+// multiples of k land where the frame's pixels do. Worked in 64 bits (the frame's 32-bit
+// sums never wrap at the game's scales, so both agree there).
+void DrawRotatedSpriteAt(int k, uint8_t* target, int pitch, int16_t x, int16_t y, uint8_t a, int16_t halfSize,
+                         int32_t scale, const uint8_t* bitmap) {
+    DrawRotatedSpriteAtWith(BestMapPath(), k, target, pitch, x, y, a, halfSize, scale, bitmap);
+}
+
+void DrawRotatedSpriteAtWith(MapPath path, int k, uint8_t* target, int pitch, int16_t x, int16_t y, uint8_t a,
+                             int16_t halfSize, int32_t scale, const uint8_t* bitmap) {
+    assert(k >= 1 && scale >= 2 && "DrawRotatedSpriteAt: a factor of at least 1 and a scale of at least 2");
+    const int64_t cs = int32_t((int64_t(CosineOf(a)) * 65536) / scale);
+    const int64_t sn = int32_t((int64_t(SineOf(a)) * 65536) / scale);
+    // The vector path's 32-bit sums hold for squares up to 128 pixels (the game's are at
+    // most 37) at any scale of at least 1/2.
+    if (path == MapPath::Avx512 && MapPathAvailable(path) && k * (2 * int64_t(halfSize) + 1) <= 128 &&
+        std::abs(cs) <= 131072 && std::abs(sn) <= 131072) {
+        mapview::DrawRotatedSpriteAtAvx512(k, target, pitch, x, y, int32_t(cs), int32_t(sn), halfSize, bitmap);
+        return;
+    }
+    const int64_t first = -int64_t(halfSize) * k;
+    const int64_t last = int64_t(halfSize) * k + k - 1;
+    // floor(n / k) and the remainder, for n and for the steps cs and sn.
+    struct Split {
+        int64_t quotient, rest;
+    };
+    const auto split = [k](int64_t n) {
+        int64_t q = n / k, r = n % k;
+        if (r < 0) {
+            q -= 1;
+            r += k;
+        }
+        return Split{q, r};
+    };
+    const Split stepU = split(cs), stepV = split(sn);
+    for (int64_t r = first; r <= last; ++r) {
+        uint8_t* row = target + (int64_t(y) * k + r) * pitch + int64_t(x) * k;
+        // u = floor((c cs - r sn) / k) and v = floor((c sn + r cs) / k), carried along c.
+        Split u = split(first * cs - r * sn);
+        Split v = split(first * sn + r * cs);
+        for (int64_t c = first; c <= last; ++c) {
+            const int64_t sx = (u.quotient >> 16) + 8;
+            const int64_t sy = (v.quotient >> 16) + 8;
+            if (uint64_t(sx) <= 15 && uint64_t(sy) <= 15) {
+                const uint8_t texel = bitmap[sy * 16 + sx];
+                if (texel != 0)
+                    row[c] = texel;
+            }
+            u.quotient += stepU.quotient;
+            u.rest += stepU.rest;
+            if (u.rest >= k) {
+                u.rest -= k;
+                ++u.quotient;
+            }
+            v.quotient += stepV.quotient;
+            v.rest += stepV.rest;
+            if (v.rest >= k) {
+                v.rest -= k;
+                ++v.quotient;
+            }
+        }
     }
 }
 

@@ -366,3 +366,206 @@ TEST_F(RenderMapTest, RefusesAScaleBelowTheSmallestThatFits) {
 }
 
 }  // namespace
+
+//-----------------------------------------------------------------------------
+// Every path against the stepping reference, at 1x and in the HD view
+//-----------------------------------------------------------------------------
+
+namespace paths {
+
+constexpr MapPath VectorPaths[] = {MapPath::Avx2, MapPath::Avx512};
+
+std::vector<uint8_t> RenderedWith(MapPath path, int32_t z, int k, const std::vector<uint8_t>& start) {
+    std::vector<uint8_t> frame = start;
+    if (k == 1) {
+        drawTarget = frame.data();
+        RenderMapWith(path, z);
+        drawTarget = nullptr;
+    } else {
+        RenderMapAt(path, z, k, frame.data());
+    }
+    return frame;
+}
+
+std::vector<uint8_t> Patterned(size_t bytes, uint32_t seed) {
+    std::vector<uint8_t> frame(bytes);
+    std::mt19937 random(seed);
+    for (uint8_t& byte : frame)
+        byte = uint8_t(random() | 1);   // never 0, so a wrongly transparent pixel shows
+    return frame;
+}
+
+// One drawn view: the map, the ship and the scale.
+struct ViewCase {
+    const char* what;
+    int16_t columns, rows;
+    double emptyShare;
+    bool badCells;
+    double zeroTexels;
+    int heading;
+    WorldCoord posX, posY;
+    int32_t z;
+};
+
+constexpr ViewCase ViewCases[] = {
+    {"heading 0 at the origin", 20, 20, 0.2, false, 0.1, 0, 0, 0, FullScale},
+    {"heading 0 zoomed out", 20, 20, 0.2, false, 0.1, 0, 0, 0, HalfScale},
+    {"quarter turns", 7, 11, 0.2, true, 0.1, 64, -5000, 7000, FullScale},
+    {"half turn", 7, 11, 0.2, true, 0.1, 128, 123456, -654321, HalfScale},
+    {"three quarters", 40, 40, 0.2, false, 0.2, 192, 99, -99, 49152},
+    {"just past the axes", 40, 40, 0.2, false, 0.2, 1, 1, 0, FullScale},
+    {"just before the axes", 40, 40, 0.2, false, 0.2, 255, -1, 1, HalfScale},
+    {"S turns negative", 9, 13, 0.3, true, 0.3, 129, 4096, 4096, FullScale},
+    {"C turns negative", 9, 13, 0.3, true, 0.3, 65, -4096, -4096, HalfScale},
+    {"the diagonal", 3, 5, 0.3, true, 0.2, 32, 777, -3001, HalfScale},
+    {"one cell", 1, 1, 0.0, false, 0.2, 37, 1000, 2000, HalfScale},
+    {"one empty cell", 1, 1, 1.0, false, 0.2, 100, 0, 0, FullScale},
+    {"all empty", 20, 15, 1.0, false, 0.0, 230, 54321, 12345, HalfScale},
+    {"mostly empty", 20, 15, 0.8, true, 0.0, 160, -54321, 12345, FullScale},
+    {"every texel 0", 20, 15, 0.0, false, 1.0, 45, 0, 0, FullScale},
+    {"tall thin map", 4, 1023, 0.2, false, 0.1, 90, 3, -4, HalfScale},
+    {"wide map", 241, 241, 0.2, false, 0.1, 200, -999999, 999999, FullScale},
+    {"far from the origin", 20, 20, 0.2, true, 0.1, 17, INT32_MAX, INT32_MIN, HalfScale},
+    {"the smallest scale", 20, 20, 0.2, true, 0.1, 37, 5000, 5000, 8196},
+    {"the smallest scale turned", 7, 11, 0.2, true, 0.1, 160, -5000, 5000, 8196},
+    {"zoomed in", 20, 20, 0.2, true, 0.1, 230, 0, 0, 98304},
+    {"across the 16-bit wrap", 16, 32, 0.2, false, 0.1, 21, -32768 * 4096, 32768 * 4096, HalfScale},
+    {"across the 16-bit wrap, odd map", 20, 20, 0.2, false, 0.1, 150, -32768 * 4096 + 5000, 32768 * 4096, HalfScale},
+};
+
+}  // namespace paths
+
+TEST_F(RenderMapTest, EveryPathEqualsTheReferenceOnTheTableOfViews) {
+    for (const MapPath path : paths::VectorPaths) {
+        if (!MapPathAvailable(path)) {
+            std::printf("[ note ] this processor has no %s: that path is not tested here\n", MapPathName(path));
+            continue;
+        }
+        int caseNumber = 0;
+        for (const paths::ViewCase& c : paths::ViewCases) {
+            std::mt19937 random(uint32_t(1000 + caseNumber++));
+            mapref::SetRandomMap(random, c.columns, c.rows, c.emptyShare, c.badCells);
+            mapref::FillRandomSheet(random, c.zeroTexels);
+            mapref::PlaceShip(Angle(c.heading), c.posX, c.posY);
+            for (const int k : {1, 2, 3, 5}) {
+                SCOPED_TRACE(testing::Message() << MapPathName(path) << ", " << c.what << ", k " << k);
+                const size_t bytes = k == 1 ? size_t(BackBufferBytes) : size_t(320 * k) * size_t(200 * k);
+                const std::vector<uint8_t> start = paths::Patterned(bytes, uint32_t(k));
+                const std::vector<uint8_t> reference = paths::RenderedWith(MapPath::Scalar, c.z, k, start);
+                const FrameDiff diff = Compare(paths::RenderedWith(path, c.z, k, start), reference);
+                ASSERT_EQ(diff.count, 0) << "first differing pixel " << diff.first % (320 * k) << ","
+                                         << diff.first / (320 * k);
+            }
+        }
+    }
+}
+
+TEST_F(RenderMapTest, EveryPathEqualsTheReferenceOnRandomViews) {
+    std::mt19937 random(0xC0FFEE);
+    std::uniform_int_distribution<int> heading(0, 255);
+    std::uniform_int_distribution<int32_t> scale(HalfScale, FullScale);
+    std::uniform_int_distribution<int32_t> smallScale(8196, HalfScale);
+    std::uniform_int_distribution<int32_t> position(-3000000, 3000000);
+    std::uniform_int_distribution<int> shapePick(0, int(std::size(MapShapes)) - 1);
+    std::uniform_int_distribution<int> factor(1, 6);
+    for (int n = 0; n < 120; ++n) {
+        const MapShape shape = MapShapes[shapePick(random)];
+        mapref::SetRandomMap(random, shape.columns, shape.rows, n % 4 == 0 ? 0.6 : 0.2, n % 3 == 0);
+        mapref::FillRandomSheet(random, n % 5 == 0 ? 0.5 : 0.1);
+        mapref::PlaceShip(Angle(heading(random)), position(random), position(random));
+        const int32_t z = n % 8 == 7 ? smallScale(random) : scale(random);
+        const int k = n % 2 == 0 ? 1 : factor(random);
+        const size_t bytes = k == 1 ? size_t(BackBufferBytes) : size_t(320 * k) * size_t(200 * k);
+        const std::vector<uint8_t> start = paths::Patterned(bytes, uint32_t(n));
+        const std::vector<uint8_t> reference = paths::RenderedWith(MapPath::Scalar, z, k, start);
+        for (const MapPath path : paths::VectorPaths) {
+            if (!MapPathAvailable(path))
+                continue;
+            SCOPED_TRACE(testing::Message() << "case " << n << " " << MapPathName(path) << " heading "
+                                            << int(ObjectTable[0].heading) << " z " << z << " k " << k);
+            const FrameDiff diff = Compare(paths::RenderedWith(path, z, k, start), reference);
+            ASSERT_EQ(diff.count, 0) << "first differing pixel " << diff.first % (320 * k) << ","
+                                     << diff.first / (320 * k);
+        }
+    }
+}
+
+// The HD picture's pixel (k x, k y) is the frame's pixel (x, y), on every path; and at
+// k = 1 the stepping renderer of the HD view draws the frame's own picture.
+TEST_F(RenderMapTest, TheHdMapsEveryKthPixelIsTheFramesPixel) {
+    std::mt19937 random(31337);
+    for (int n = 0; n < 24; ++n) {
+        mapref::SetRandomMap(random, 20, 17, 0.3, n % 2 == 0);
+        mapref::FillRandomSheet(random, 0.2);
+        mapref::PlaceShip(Angle(n * 11 + 3), WorldCoord(n * 7777 - 50000), WorldCoord(40000 - n * 3333));
+        const int32_t z = n % 3 == 0 ? HalfScale : n % 3 == 1 ? FullScale : 40000 + n;
+        const std::vector<uint8_t> blank(BackBufferBytes, 0);
+        const std::vector<uint8_t> frame = paths::RenderedWith(MapPath::Scalar, z, 1, blank);
+        std::vector<uint8_t> atOne(320 * 200, 0);
+        RenderMapAt(MapPath::Scalar, z, 1, atOne.data());
+        ASSERT_TRUE(std::equal(atOne.begin(), atOne.end(), frame.begin())) << "case " << n;
+        for (const MapPath path : {MapPath::Scalar, MapPath::Avx2, MapPath::Avx512}) {
+            if (!MapPathAvailable(path))
+                continue;
+            for (int k = 2; k <= 6; ++k) {
+                std::vector<uint8_t> hd(size_t(320 * k) * size_t(200 * k), 0);
+                RenderMapAt(path, z, k, hd.data());
+                int differing = 0;
+                for (int y = 0; y < 200; ++y)
+                    for (int x = 0; x < 320; ++x)
+                        differing += hd[size_t(y * k) * size_t(320 * k) + size_t(x * k)] != frame[size_t(y * 320 + x)];
+                ASSERT_EQ(differing, 0) << "case " << n << " " << MapPathName(path) << " k " << k;
+            }
+        }
+    }
+}
+
+// The turned sprite at k times the resolution: its pixel (k x, k y) is what the frame's
+// sprite writes at (x, y), at every turn and the game's scales, transparent texels included.
+TEST_F(RenderMapTest, TheHdSpritesEveryKthPixelIsTheFramesPixel) {
+    // A 128 x 128 target is room enough for the largest sprite at its centre.
+    constexpr int Side = 128;
+    constexpr int16_t Centre = 64;
+    uint8_t bitmap[256];
+    std::mt19937 random(4242);
+    for (uint8_t& texel : bitmap)
+        texel = random() % 4 == 0 ? 0 : uint8_t(1 + random() % 255);
+    for (const int32_t scale : {32768, 45000, 65536, 98304}) {
+        for (int a = 0; a < 256; a += 5) {
+            const int16_t half = HalfSizeFor(uint8_t(a), scale);
+            const SpriteRef sprite{bitmap, half, scale};
+            std::vector<uint8_t> frame(Side * Side, 0);
+            drawTarget = frame.data();
+            rowWidth = Side;
+            DrawRotatedSprite(Centre, Centre, Angle(a), sprite);
+            drawTarget = nullptr;
+            rowWidth = 320;
+            int drawn = 0;
+            for (const uint8_t pixel : frame)
+                drawn += pixel != 0;
+            ASSERT_GT(drawn, 20);
+            for (const int k : {2, 3, 4, 5, 6}) {
+                const int pitch = Side * k;
+                std::vector<uint8_t> hd(size_t(pitch) * size_t(pitch), 0);
+                DrawRotatedSpriteAtWith(MapPath::Scalar, k, hd.data(), pitch, Centre, Centre, uint8_t(a), half, scale,
+                                        bitmap);
+                int differing = 0;
+                for (int y = 0; y < Side; ++y)
+                    for (int x = 0; x < Side; ++x)
+                        differing += hd[size_t(y * k) * size_t(pitch) + size_t(x * k)] != frame[size_t(y * Side + x)];
+                ASSERT_EQ(differing, 0) << "scale " << scale << " turn " << a << " k " << k;
+                if (MapPathAvailable(MapPath::Avx512)) {
+                    std::vector<uint8_t> vector(hd.size());
+                    for (size_t n = 0; n < vector.size(); ++n)
+                        vector[n] = uint8_t((n * 131 + size_t(a)) | 1);   // untouched pixels show
+                    std::vector<uint8_t> reference = vector;
+                    DrawRotatedSpriteAtWith(MapPath::Scalar, k, reference.data(), pitch, Centre, Centre, uint8_t(a),
+                                            half, scale, bitmap);
+                    DrawRotatedSpriteAtWith(MapPath::Avx512, k, vector.data(), pitch, Centre, Centre, uint8_t(a), half,
+                                            scale, bitmap);
+                    ASSERT_EQ(Compare(vector, reference).count, 0) << "avx512, scale " << scale << " turn " << a;
+                }
+            }
+        }
+    }
+}

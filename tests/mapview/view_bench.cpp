@@ -7,9 +7,13 @@
 // DrawFrame with all 201 slots on the screen. After the run it prints the ratios and ends
 // with exit code 1 when RenderMap misses its targets by more than the allowed slack:
 //     closed form / RenderMap >= 3     and     RenderMap / bare minimum <= 2.5.
-// The frame's target (a tenth of a 1/240 s tick) is printed, not enforced.
+// The frame's target (a tenth of a 1/240 s tick) is printed, not enforced; so are the
+// targets of the vector paths: the best path at most the bare minimum (which is a scalar
+// gather; the limit to aim near is a vector gather of the frame, about 60 % of it), and the
+// HD map at k = 4 (1280 x 800) within 1.5 ms. Every path is measured on its own as well
+// (BM_RenderMapPath, path 0 scalar, 1 AVX2, 2 AVX-512; skipped where the processor lacks it).
 //
-// Every case reports the median of its repetitions. DrawFrame ends with CopyToScreen, which
+// Every case reports the median of its repetitions; the ratios compare processor times. DrawFrame ends with CopyToScreen, which
 // on the headless machine moves its virtual clock; the tick limit is turned off here
 // unless VW_TICK_LIMIT says otherwise, so long runs are not cut short.
 #include <benchmark/benchmark.h>
@@ -105,6 +109,54 @@ void MapCases(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_RenderMap)->Apply(MapCases);
+
+void BM_RenderMapPath(benchmark::State& state) {
+    const MapPath path = MapPath(state.range(0));
+    if (!MapPathAvailable(path)) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    mapref::PlaceShip(Angle(state.range(1)), 123456, -654321);
+    drawTarget = benchFrame.data();
+    for (auto _ : state) {
+        RenderMapWith(path, int32_t(state.range(2)));
+        benchmark::ClobberMemory();
+    }
+}
+
+void PathCases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"path", "heading", "z"});
+    for (int path = 0; path < 3; ++path)
+        for (int h : BenchHeadings)
+            for (int z : BenchScales)
+                b->Args({path, h, z});
+    b->Unit(benchmark::kMicrosecond);
+    b->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+}
+BENCHMARK(BM_RenderMapPath)->Apply(PathCases);
+
+// The HD view's map at k times the resolution with the best path.
+std::vector<uint8_t> hdFrame(size_t(320 * 6) * size_t(200 * 6));
+
+void BM_HdMap(benchmark::State& state) {
+    mapref::PlaceShip(Angle(state.range(1)), 123456, -654321);
+    const int k = int(state.range(0));
+    for (auto _ : state) {
+        RenderMapAt(BestMapPath(), int32_t(state.range(2)), k, hdFrame.data());
+        benchmark::ClobberMemory();
+    }
+}
+void HdCases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"k", "heading", "z"});
+    for (int h : {37, 160})
+        for (int z : BenchScales)
+            b->Args({4, h, z});
+    b->Args({3, 37, HalfScale});
+    b->Args({6, 37, HalfScale});
+    b->Unit(benchmark::kMicrosecond);
+    b->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+}
+BENCHMARK(BM_HdMap)->Apply(HdCases);
 BENCHMARK(BM_ClosedForm)->Apply(MapCases);
 BENCHMARK(BM_BareMinimum)->Apply(MapCases);
 
@@ -226,7 +278,9 @@ public:
             if (!median && !single)
                 continue;
             const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-            microseconds[key] = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // Processor time of the one thread: on a shared machine the wall clock also
+            // counts the time others had the core.
+            microseconds[key] = run.GetAdjustedCPUTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             shown.push_back(run);
         }
         if (!shown.empty())
@@ -234,12 +288,14 @@ public:
     }
 };
 
-// The sum over all map cases of one family's times, or 0 when one is missing.
-double FamilyTotal(const RatioReporter& reporter, const char* family) {
+// The sum over all map cases of one family's times, or 0 when one is missing. prefix goes
+// in front of the heading (the path's argument).
+double FamilyTotal(const RatioReporter& reporter, const char* family, const std::string& prefix = "") {
     double total = 0;
     for (int h : BenchHeadings) {
         for (int z : BenchScales) {
-            const std::string name = std::string(family) + "/heading:" + std::to_string(h) + "/z:" + std::to_string(z);
+            const std::string name =
+                std::string(family) + "/" + prefix + "heading:" + std::to_string(h) + "/z:" + std::to_string(z);
             const auto found = reporter.microseconds.find(name);
             if (found == reporter.microseconds.end())
                 return 0;
@@ -269,6 +325,29 @@ bool ReportRatios(const RatioReporter& reporter) {
                 speedupMet ? "met" : "MISSED");
     std::printf("RenderMap / bare minimum = %.2f  (target <= %.1f: %s)\n", cost, CostOverBareMinimum,
                 costMet ? "met" : "MISSED");
+    std::printf("best map path on this processor: %s\n", MapPathName(BestMapPath()));
+    constexpr double VectorTarget = 1.0;   // the best path at most the bare (scalar) gather
+    for (int path = 0; path < 3; ++path) {
+        const double total = FamilyTotal(reporter, "BM_RenderMapPath", "path:" + std::to_string(path) + "/");
+        if (total <= 0) {
+            std::printf("%-6s path: not measured (not available or filtered)\n", MapPathName(MapPath(path)));
+            continue;
+        }
+        std::printf("%-6s path: %.1f us per frame, / bare minimum = %.2f%s\n", MapPathName(MapPath(path)),
+                    total / cases, total / bare,
+                    MapPath(path) == BestMapPath()
+                        ? (total / bare <= VectorTarget ? "  (target <= 1.0, aim near 0.6: met)"
+                                                        : "  (target <= 1.0, aim near 0.6: MISSED)")
+                        : "");
+    }
+    constexpr double HdTarget = 1500.0;   // microseconds for the HD map at k = 4
+    for (const auto& [name, microseconds] : reporter.microseconds) {
+        if (name.rfind("BM_HdMap/", 0) == 0)
+            std::printf("%s: %.1f us%s\n", name.c_str(), microseconds,
+                        name.rfind("BM_HdMap/k:4/", 0) == 0
+                            ? (microseconds <= HdTarget ? " (target <= 1500 us: met)" : " (target <= 1500 us: MISSED)")
+                            : "");
+    }
     for (const auto& [name, microseconds] : reporter.microseconds) {
         if (name.rfind("BM_DrawFrame/", 0) == 0)
             std::printf("%s: %.1f us per frame (target < %.1f us, a tenth of a tick: %s)\n", name.c_str(),

@@ -229,6 +229,7 @@ TEST(Script, EventsOfEveryKind) {
         "  12   bytes e0 48 FF\n"
         "20 mouse 319 199 5\n"
         "30 capture shot.png\n"
+        "31 capture-hd shot-hd.png\n"
         "5 close\n";
     std::vector<MachineEvent> events;
     ScriptProblem problem{};
@@ -249,13 +250,14 @@ TEST(Script, EventsOfEveryKind) {
         {12, EventKind::KeyboardByte, 0xFF, Typematic::None},
         {20, EventKind::Mouse, 0, Typematic::None},
         {30, EventKind::Capture, 0, Typematic::None},
+        {31, EventKind::Capture, HdCapture, Typematic::None},
     };
     ASSERT_EQ(events.size(), sizeof expected / sizeof expected[0]);
     for (size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(events[i].due, expected[i].tick * 4971);
         EXPECT_EQ(events[i].kind, expected[i].kind);
-        if (events[i].kind == EventKind::KeyboardByte) {
+        if (events[i].kind == EventKind::KeyboardByte || events[i].kind == EventKind::Capture) {
             EXPECT_EQ(events[i].byte, expected[i].byte);
             EXPECT_EQ(events[i].typematic, expected[i].typematic);
         }
@@ -316,6 +318,7 @@ TEST(Script, ProblemsNameTheLine) {
         {"1 mouse 0 0 8\n", 1, "BUTTONS must be 0..7"},
         {"1 mouse 0 0\n", 1, "X Y BUTTONS"},
         {"1 capture\n", 1, "one file name"},
+        {"1 capture-hd\n", 1, "one file name"},
         {"1 close now\n", 1, "no arguments"},
         {"# fine\n2 close\n3 Close\n", 3, "unknown event"},
         {"1 wheel 1\n", 1, "wheel takes DX DY"},
@@ -599,7 +602,7 @@ TEST(HeadlessEndToEnd, BadScriptNamesFileAndLineAndEndsWithCode2) {
     WriteFile(dir.File("bad.txt"), "1 down 30\n2 jump\n");
     const ProbeResult r = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("bad.txt")}});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "VW_SCRIPT " + dir.File("bad.txt") + ":2: unknown event \"jump\" (down, up, bytes, mouse, wheel, capture, close, pad, frame)\n");
+    EXPECT_EQ(r.err, "VW_SCRIPT " + dir.File("bad.txt") + ":2: unknown event \"jump\" (down, up, bytes, mouse, wheel, capture, capture-hd, close, pad, frame)\n");
     EXPECT_EQ(r.out, "");
     const ProbeResult missing = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("none.txt")}});
     EXPECT_EQ(missing.exitCode, 2);

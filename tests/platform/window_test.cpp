@@ -254,6 +254,7 @@ void Receive() {
 }
 
 // SDL scancodes are USB usage numbers.
+constexpr int KeyV = 25;   // the HD view's switch with Alt
 constexpr int KeyA = 4, KeyReturn = 40, KeyEscape = 41, KeyPause = 72, KeyPrintScreen = 70, KeyUp = 82,
               KeyKpEnter = 88, KeyKp8 = 96, KeyRightCtrl = 228, KeyLeftAlt = 226, KeyF13 = 104;
 
@@ -294,6 +295,10 @@ TEST(WindowKeys, ScanCodeSet1AsAKeyboardControllerSendsIt) {
                                         {KeyReturn, true, true, true}, {KeyReturn, false, false, true},
                                         {KeyLeftAlt, false, false, false}}, {0x38, 0xB8}},
         {"Alt+keypad Enter too", {{KeyKpEnter, true, false, true}, {KeyKpEnter, false, false, false}}, {}},
+        {"Alt+V is the window's (the HD view)", {{KeyLeftAlt, true, false, false}, {KeyV, true, false, true},
+                                                  {KeyV, false, false, true}, {KeyLeftAlt, false, false, false}},
+         {0x38, 0xB8}},
+        {"V alone", {{KeyV, true, false, false}, {KeyV, false, false, false}}, {0x2F, 0xAF}},
         {"Enter alone", {{KeyReturn, true, false, false}, {KeyReturn, false, false, false}}, {0x1C, 0x9C}},
         {"release never pressed", {{KeyA, false, false, false}}, {}},
         {"no set 1 code", {{KeyF13, true, false, false}}, {}},
@@ -302,6 +307,7 @@ TEST(WindowKeys, ScanCodeSet1AsAKeyboardControllerSendsIt) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Typed(c.keys), c.bytes);
     }
+    HdViewResetForTests();   // Alt+V switched the HD view on
 }
 
 TEST(WindowKeys, LosingTheFocusReleasesEveryHeldKey) {
