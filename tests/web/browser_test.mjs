@@ -1,0 +1,323 @@
+// tests/web/browser_test.mjs -- the web site in a real browser: Debian's Chromium, headless,
+// driven over its DevTools protocol (on the pipe Chromium offers with
+// --remote-debugging-pipe, so no client package is needed).
+//
+//   node tests/web/browser_test.mjs SITE_DIR NATIVE_BUILD
+//
+// Cases:
+//   - the game on the virtual clock (a flight with shots on level 0) and the editor on the
+//     virtual clock (load, pick, stamp, save) run the same input script in the page and as
+//     the native programs on the headless machine: the captures hold the same pictures
+//     (header, palette and every pixel, byte for byte; the page stores its PNGs
+//     uncompressed), the console output is the same, and the saved level's bytes are the
+//     native run's;
+//   - the game on the real clock: frames are shown, and a key pressed in the page reaches
+//     the game (held Q ends it, with its closing lines on the page's console).
+// VW_WEB_SHOTS=DIR keeps screenshots of the game and the editor pages.
+// Exits 0 when every case passed, 1 otherwise.
+import { spawn, spawnSync } from "node:child_process";
+import * as fs from "node:fs";
+import * as http from "node:http";
+import * as os from "node:os";
+import * as path from "node:path";
+import * as zlib from "node:zlib";
+
+const [siteDir, nativeBuild] = process.argv.slice(2).map(p => path.resolve(p));
+if (!siteDir || !nativeBuild) {
+    console.error("usage: node browser_test.mjs SITE_DIR NATIVE_BUILD");
+    process.exit(2);
+}
+const shotsDir = process.env.VW_WEB_SHOTS || "";
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vw-web-"));
+
+//-----------------------------------------------------------------------------
+// A static server for the site and the scripts
+//-----------------------------------------------------------------------------
+const types = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
+                ".wasm": "application/wasm", ".json": "application/json" };
+const extraFiles = new Map();   // URL path -> bytes (the scripts)
+
+function serve() {
+    const server = http.createServer((request, response) => {
+        const urlPath = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+        let bytes = extraFiles.get(urlPath);
+        if (!bytes) {
+            const file = path.join(siteDir, path.normalize(urlPath).replace(/^(\.\.[/\\])+/, ""));
+            try { bytes = fs.readFileSync(file); } catch (e) { response.writeHead(404); response.end(); return; }
+        }
+        response.writeHead(200, { "Content-Type": types[path.extname(urlPath)] || "application/octet-stream" });
+        response.end(bytes);
+    });
+    return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+//-----------------------------------------------------------------------------
+// Chromium over its DevTools pipe
+//-----------------------------------------------------------------------------
+function startBrowser() {
+    const flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
+                   "--user-data-dir=" + fs.mkdtempSync(path.join(scratch, "profile-")), "--window-size=1024,900",
+                   "about:blank"];
+    if (typeof process.getuid === "function" && process.getuid() === 0) flags.push("--no-sandbox");
+    const child = spawn("chromium", flags, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", d => { stderr += d; if (stderr.length > 20000) stderr = stderr.slice(-10000); });
+    const pending = new Map();
+    const listeners = [];
+    let nextId = 1;
+    let buffered = Buffer.alloc(0);
+    child.stdio[4].on("data", chunk => {
+        buffered = Buffer.concat([buffered, chunk]);
+        for (let end = buffered.indexOf(0); end >= 0; end = buffered.indexOf(0)) {
+            const message = JSON.parse(buffered.subarray(0, end).toString("utf8"));
+            buffered = buffered.subarray(end + 1);
+            if (message.id && pending.has(message.id)) {
+                const { resolve, reject } = pending.get(message.id);
+                pending.delete(message.id);
+                if (message.error) reject(new Error(JSON.stringify(message.error))); else resolve(message.result);
+            } else {
+                for (const l of listeners) l(message);
+            }
+        }
+    });
+    const send = (method, params = {}, sessionId = undefined) => new Promise((resolve, reject) => {
+        const id = nextId++;
+        pending.set(id, { resolve, reject });
+        const message = { id, method, params };
+        if (sessionId) message.sessionId = sessionId;
+        child.stdio[3].write(JSON.stringify(message) + "\0");
+    });
+    return { child, send, listeners, stderr: () => stderr };
+}
+
+// A page of its own: sends commands to it and evaluates expressions in it.
+async function openPage(browser, url) {
+    const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
+    const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
+    const page = {
+        targetId,
+        send: (method, params) => browser.send(method, params, sessionId),
+        async evaluate(expression) {
+            const r = await page.send("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true });
+            if (r.exceptionDetails) throw new Error(expression + ": " + JSON.stringify(r.exceptionDetails));
+            return r.result.value;
+        },
+        async waitFor(expression, seconds) {
+            const end = Date.now() + seconds * 1000;
+            for (;;) {
+                const value = await page.evaluate(expression);
+                if (value) return value;
+                if (Date.now() > end) throw new Error("timed out waiting for " + expression);
+                await new Promise(r => setTimeout(r, 100));
+            }
+        },
+        close: () => browser.send("Target.closeTarget", { targetId }),
+    };
+    await page.send("Page.enable");
+    await page.send("Runtime.enable");
+    await page.send("Page.navigate", { url });
+    return page;
+}
+
+async function screenshot(page, name) {
+    if (!shotsDir) return;
+    fs.mkdirSync(shotsDir, { recursive: true });
+    const { data } = await page.send("Page.captureScreenshot", { format: "png" });
+    fs.writeFileSync(path.join(shotsDir, name), Buffer.from(data, "base64"));
+}
+
+//-----------------------------------------------------------------------------
+// Pictures: what a PNG holds, independent of how its image data was compressed
+//-----------------------------------------------------------------------------
+function pictureOf(bytes) {
+    if (bytes.subarray(0, 8).toString("binary") !== "\x89PNG\r\n\x1a\n") return { text: bytes.toString("binary") };
+    const chunks = [];
+    const idat = [];
+    for (let at = 8; at < bytes.length;) {
+        const length = bytes.readUInt32BE(at);
+        const type = bytes.subarray(at + 4, at + 8).toString("binary");
+        const data = bytes.subarray(at + 8, at + 8 + length);
+        if (type === "IDAT") idat.push(data); else chunks.push(type + ":" + data.toString("hex"));
+        at += 12 + length;
+    }
+    return { chunks: chunks.join("|"), rows: zlib.inflateSync(Buffer.concat(idat)) };
+}
+
+function samePicture(a, b) {
+    const pa = pictureOf(a), pb = pictureOf(b);
+    if (pa.text !== undefined || pb.text !== undefined) return pa.text === pb.text;
+    return pa.chunks === pb.chunks && Buffer.compare(pa.rows, pb.rows) === 0;
+}
+
+//-----------------------------------------------------------------------------
+// The native programs on the headless machine
+//-----------------------------------------------------------------------------
+function runNative(program, args, scriptText, env) {
+    const dir = fs.mkdtempSync(path.join(scratch, program + "-"));
+    for (const name of fs.readdirSync(path.join(nativeBuild, "run")))
+        fs.copyFileSync(path.join(nativeBuild, "run", name), path.join(dir, name));
+    fs.writeFileSync(path.join(scratch, program + ".script"), scriptText);
+    const run = spawnSync(path.join(nativeBuild, "bin", program), args, {
+        cwd: dir, encoding: "buffer", timeout: 120000,
+        env: { ...process.env, ...env, VW_MACHINE: "headless", VW_SCRIPT: path.join(scratch, program + ".script") },
+    });
+    return { dir, status: run.status, output: run.stdout.toString("utf8"), errors: run.stderr.toString("utf8") };
+}
+
+// The same script in the page, on its headless machine; the files named come back.
+async function runInPage(browser, server, page, program, args, scriptText, env, files) {
+    const scriptPath = "/scripts/" + program + ".txt";
+    extraFiles.set(scriptPath, Buffer.from(scriptText));
+    const query = new URLSearchParams({ args: args.join(" "), script: scriptPath, store: "memory",
+                                        VW_MACHINE: "headless", ...env });
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/${page}?${query}`);
+    await tab.waitFor("window.vwExitCode !== undefined", 120);
+    const result = await tab.evaluate(`(() => {
+        const files = {};
+        for (const name of ${JSON.stringify(files)}) {
+            try { files[name] = btoa(String.fromCharCode.apply(null, Array.from(Module.FS.readFile("/player/" + name))));
+            } catch (e) { files[name] = null; }
+        }
+        return { code: window.vwExitCode, console: document.getElementById("console").textContent, files };
+    })()`);
+    await tab.close();
+    for (const name of Object.keys(result.files))
+        result.files[name] = result.files[name] === null ? null : Buffer.from(result.files[name], "base64");
+    return result;
+}
+
+//-----------------------------------------------------------------------------
+// Cases
+//-----------------------------------------------------------------------------
+const failures = [];
+function check(name, ok, detail = "") {
+    console.log((ok ? "ok     " : "FAILED ") + name + (ok || !detail ? "" : "\n        " + detail));
+    if (!ok) failures.push(name);
+}
+
+// Lines as the page shows them: DOS line ends once.
+const pageLines = text => text.replace(/\r\n/g, "\n").replace(/\r/g, "");
+
+async function sameRunCase(browser, server, c) {
+    const native = runNative(c.program, c.args, c.script, c.env);
+    check(`${c.name}: native run ends with 0`, native.status === 0, native.errors);
+    const inPage = await runInPage(browser, server, c.page, c.program, c.args, c.script, c.env, c.files);
+    check(`${c.name}: page run ends with 0`, inPage.code === 0, inPage.console.slice(-2000));
+    for (const name of c.files) {
+        const nativeBytes = fs.existsSync(path.join(native.dir, name)) ? fs.readFileSync(path.join(native.dir, name)) : null;
+        const pageBytes = inPage.files[name];
+        if (nativeBytes === null || pageBytes === null) {
+            check(`${c.name}: ${name} written by both`, false, `native ${nativeBytes !== null}, page ${pageBytes !== null}`);
+        } else if (name.endsWith(".png")) {
+            check(`${c.name}: ${name} the same picture`, samePicture(nativeBytes, pageBytes));
+        } else {
+            check(`${c.name}: ${name} byte for byte`, Buffer.compare(nativeBytes, pageBytes) === 0);
+        }
+    }
+    // The page shows standard output and standard error together; the native run's
+    // standard error holds only the tick limit's lines, which these scripts never reach.
+    if (process.env.VW_WEB_DUMP) {
+        fs.writeFileSync(path.join(process.env.VW_WEB_DUMP, c.program + ".native.txt"), native.output);
+        fs.writeFileSync(path.join(process.env.VW_WEB_DUMP, c.program + ".page.txt"), inPage.console);
+    }
+    check(`${c.name}: the same console output`, pageLines(native.output) === pageLines(inPage.console),
+          JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
+}
+
+// The game: takes off, shoots, turns, fires a missile, holds Q to quit.
+const flight = [
+    "20 capture flight0.png", "40 down 72", "100 down 57", "130 capture flight1.png", "160 up 57",
+    "170 down 75", "230 capture flight2.png", "260 up 75", "270 down 28", "290 up 28", "300 capture flight3.png",
+    "330 down 57", "360 capture flight4.png", "400 up 57", "410 up 72", "450 capture flight5.png", "480 down 16",
+].join("\n") + "\n";
+
+// The editor: VEKTRO00.LEV loaded (the dialog's first row), tiles picked with the right
+// button in the picker, stamped twice with the left, saved over itself, quit.
+function editorScript() {
+    const lines = [];
+    let tick = 10;
+    const at = (event) => lines.push(`${tick} ${event}`);
+    const mouse = (x, y, b) => at(`mouse ${x} ${y} ${b}`);
+    const click = (x, y, after = 30) => { mouse(x, y, 1); tick += 10; mouse(x, y, 0); tick += after; };
+    const dialog = (button, row) => { click(...button); if (row >= 0) click(100, 58 + 8 * row); click(210, 45, 60); };
+    dialog([280, 8], 0);
+    at("capture loaded.png"); tick += 5;
+    click(283, 50);
+    at("capture picker.png"); tick += 5;
+    mouse(20, 5, 2); tick += 10; mouse(40, 20, 2); tick += 10; mouse(40, 20, 0); tick += 20;
+    click(283, 50);
+    click(50, 50, 20);
+    click(130, 90, 20);
+    at("capture stamped.png"); tick += 5;
+    dialog([280, 22], 0);
+    at("capture saved.png"); tick += 5;
+    click(280, 36);
+    return lines.join("\n") + "\n";
+}
+
+async function realClockCase(browser, server) {
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/game.html?args=0&store=memory`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    const first = await tab.evaluate("Module.vw.framesShown()");
+    await new Promise(r => setTimeout(r, 1500));
+    const later = await tab.evaluate("Module.vw.framesShown()");
+    check("real clock: frames are shown", later > first + 10, `${first} then ${later} frames`);
+    await tab.send("Page.bringToFront");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    await screenshot(tab, "game.png");
+    // Q held: the game's quit key. The game ends and prints its closing lines.
+    const key = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
+    for (let i = 0; i < 20; ++i) {
+        await new Promise(r => setTimeout(r, 50));
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", autoRepeat: true, ...key });
+    }
+    let ended = false;
+    try { await tab.waitFor("window.vwExitCode !== undefined", 20); ended = true; } catch (e) { /* reported below */ }
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+    const text = await tab.evaluate("document.getElementById('console').textContent");
+    check("real clock: a key reaches the game (held Q ends it)", ended && /frame/i.test(text), text.slice(-500));
+    await tab.close();
+}
+
+async function editorShot(browser, server) {
+    if (!shotsDir) return;
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await new Promise(r => setTimeout(r, 500));
+    // The pointer over the map window, where the driver draws its cursor.
+    await tab.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: 300, y: 250 });
+    await new Promise(r => setTimeout(r, 500));
+    await screenshot(tab, "editor.png");
+    await tab.close();
+}
+
+const server = await serve();
+const browser = startBrowser();
+let crashed = null;
+try {
+    const time = { VW_TIME: "10:00:00" };
+    await sameRunCase(browser, server, { name: "game, flight with shots on level 0", page: "game.html", program: "VEKTRO",
+        args: ["0"], script: flight, env: time,
+        files: ["flight0.png", "flight1.png", "flight2.png", "flight3.png", "flight4.png", "flight5.png"] });
+    await sameRunCase(browser, server, { name: "editor, load pick stamp save", page: "editor.html", program: "worldedit",
+        args: [], script: editorScript(), env: time,
+        files: ["loaded.png", "picker.png", "stamped.png", "saved.png", "VEKTRO00.LEV"] });
+    await realClockCase(browser, server);
+    await editorShot(browser, server);
+} catch (e) {
+    crashed = e;
+}
+const exited = new Promise(resolve => browser.child.once("exit", resolve));
+browser.child.kill();
+await exited;
+server.close();
+fs.rmSync(scratch, { recursive: true, force: true });
+if (crashed) {
+    console.error("browser test stopped: " + (crashed.stack || crashed));
+    console.error(browser.stderr().slice(-3000));
+    process.exit(1);
+}
+console.log(failures.length === 0 ? "All browser tests passed." : failures.length + " browser test(s) failed.");
+process.exit(failures.length === 0 ? 0 : 1);
