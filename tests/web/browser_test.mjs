@@ -281,6 +281,49 @@ async function realClockCase(browser, server) {
     await tab.close();
 }
 
+// levelgen on the real clock, answered through the page's input line as a user types;
+// the level it writes is the native run's, and it is still there after a reload (the
+// player's directory in IndexedDB).
+async function levelgenCase(browser, server) {
+    const answers = ["7", "12", "9"];
+    const nativeDir = fs.mkdtempSync(path.join(scratch, "levelgen-"));
+    spawnSync(path.join(nativeBuild, "bin", "levelgen"), [], {
+        cwd: nativeDir, input: Buffer.from(answers.join("\n") + "\n"), env: { ...process.env, VW_MACHINE: "headless" },
+        timeout: 60000 });
+    // The generator writes "Vektro07.LEV"; the game finds it without regard to case.
+    const nativeFile = path.join(nativeDir, "Vektro07.LEV");
+    const nativeLevel = fs.existsSync(nativeFile) ? fs.readFileSync(nativeFile) : Buffer.alloc(0);
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const tab = await openPage(browser, base + "/levelgen.html");
+    for (const [i, answer] of answers.entries()) {
+        await tab.waitFor("window.vwStarted && /: $/.test(document.getElementById('console').textContent)", 30);
+        const before = await tab.evaluate("document.getElementById('console').textContent.length");
+        await tab.evaluate("document.getElementById('line').focus(), true");
+        await tab.send("Input.insertText", { text: answer });
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 });
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 });
+        // The next question, or after the last answer the end.
+        if (i + 1 < answers.length)
+            await tab.waitFor(`document.getElementById('console').textContent.length > ${before} + ${answer.length + 1}`, 30);
+    }
+    await tab.waitFor("window.vwExitCode !== undefined", 30);
+    const code = await tab.evaluate("window.vwExitCode");
+    const written = await tab.evaluate(`(() => {
+        try { return btoa(String.fromCharCode.apply(null, Array.from(Module.FS.readFile("/player/Vektro07.LEV")))); }
+        catch (e) { return ""; } })()`);
+    check("levelgen: answers typed into the page end it with 0", code === 0, String(code));
+    check("levelgen: the level written is the native run's", nativeLevel.length > 0 &&
+          Buffer.compare(Buffer.from(written, "base64"), nativeLevel) === 0);
+    await tab.close();
+    const again = await openPage(browser, base + "/levelgen.html");
+    await again.waitFor("window.vwStarted", 30);
+    const kept = await again.evaluate("Module.FS.readdir('/player').join(' ')");
+    check("levelgen: the new level is kept over a reload", / Vektro07.LEV/.test(" " + kept), kept);
+    check("bundled files and their manifest are in the player's directory",
+          / VEKTRO00.LEV/.test(" " + kept) && / .bundled-files/.test(" " + kept), kept);
+    await again.close();
+}
+
 async function editorShot(browser, server) {
     if (!shotsDir) return;
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
@@ -305,6 +348,7 @@ try {
         args: [], script: editorScript(), env: time,
         files: ["loaded.png", "picker.png", "stamped.png", "saved.png", "VEKTRO00.LEV"] });
     await realClockCase(browser, server);
+    await levelgenCase(browser, server);
     await editorShot(browser, server);
 } catch (e) {
     crashed = e;
