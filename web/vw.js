@@ -89,55 +89,66 @@ var Module = (function () {
     small.height = 200;
     const smallContext = small.getContext("2d");
     const picture = smallContext.createImageData(320, 200);
-    const prescaled = document.createElement("canvas");   // its whole-number pre-scale
-    const prescaledContext = prescaled.getContext("2d");
     const context = canvas.getContext("2d", { alpha: false });
     let framesShown = 0;
 
-    // The canvas has as many real pixels as the page shows of it.
-    function fitCanvas() {
+    // The screen's place on the page (the holder) in real pixels: where PlaceFrame puts the
+    // frame. The canvas covers the frame's rectangle in it; the browser's compositor scales
+    // the canvas's pixels to that rectangle (smoothly, or as whole pixels for the
+    // nearest-neighbour modes), so no full-size picture is drawn by the page itself.
+    let outputW = 1, outputH = 1;
+    function fitOutput() {
         const ratio = window.devicePixelRatio || 1;
-        const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
-        const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
-        if (canvas.width === w && canvas.height === h) return false;
-        canvas.width = w;
-        canvas.height = h;
+        const w = Math.max(1, Math.round(holder.clientWidth * ratio));
+        const h = Math.max(1, Math.round(holder.clientHeight * ratio));
+        if (outputW === w && outputH === h) return false;
+        outputW = w;
+        outputH = h;
         return true;
     }
 
     function redrawWanted() {
-        if (fitCanvas() && Module._BrowserRedrawWanted) Module._BrowserRedrawWanted();
+        if (fitOutput() && Module._BrowserRedrawWanted) Module._BrowserRedrawWanted();
+    }
+
+    let placed = "";
+    function placeCanvas(width, height, x, y, w, h, smooth) {
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+        }
+        const ratio = window.devicePixelRatio || 1;
+        const place = [x / ratio, y / ratio, w / ratio, h / ratio, smooth].join(" ");
+        if (place === placed) return;
+        placed = place;
+        canvas.style.left = x / ratio + "px";
+        canvas.style.top = y / ratio + "px";
+        canvas.style.width = w / ratio + "px";
+        canvas.style.height = h / ratio + "px";
+        canvas.style.imageRendering = smooth ? "auto" : "pixelated";
     }
 
     const vw = {
         present(rgba, scale, x, y, w, h) {
             picture.data.set(rgba);
-            smallContext.putImageData(picture, 0, 0);
-            context.fillStyle = "#000";
-            context.fillRect(0, 0, canvas.width, canvas.height);
             if (ScaleModes[scale] === "aspect") {
                 // Sharp pixels: a whole-number nearest-neighbour pre-scale at least the
-                // target's size, then a smooth scale to it.
+                // frame's size, which the compositor scales smoothly to it.
                 const kx = Math.max(1, Math.ceil(w / 320)), ky = Math.max(1, Math.ceil(h / 200));
-                if (prescaled.width !== 320 * kx || prescaled.height !== 200 * ky) {
-                    prescaled.width = 320 * kx;
-                    prescaled.height = 200 * ky;
-                }
-                prescaledContext.imageSmoothingEnabled = false;
-                prescaledContext.drawImage(small, 0, 0, prescaled.width, prescaled.height);
-                context.imageSmoothingEnabled = true;
-                context.imageSmoothingQuality = "high";
-                context.drawImage(prescaled, x, y, w, h);
-            } else {
+                smallContext.putImageData(picture, 0, 0);
+                placeCanvas(320 * kx, 200 * ky, x, y, w, h, true);
                 context.imageSmoothingEnabled = false;
-                context.drawImage(small, x, y, w, h);
+                context.drawImage(small, 0, 0, canvas.width, canvas.height);
+            } else {
+                placeCanvas(320, 200, x, y, w, h, false);
+                context.putImageData(picture, 0, 0);
             }
             ++framesShown;
         },
         screenShown(shown) {
             holder.classList.toggle("shown", shown);
             if (shown) {
-                fitCanvas();
+                fitOutput();
                 canvas.focus();
             } else if (document.fullscreenElement) {
                 document.exitFullscreen().catch(() => {});
@@ -150,9 +161,9 @@ var Module = (function () {
                 holder.requestFullscreen().catch(() => {});
             }
         },
-        outputWidth() { fitCanvas(); return canvas.width; },
-        outputHeight() { fitCanvas(); return canvas.height; },
-        cssToOutput() { return canvas.clientWidth > 0 ? canvas.width / canvas.clientWidth : 1; },
+        outputWidth() { fitOutput(); return outputW; },
+        outputHeight() { fitOutput(); return outputH; },
+        cssToOutput() { return window.devicePixelRatio || 1; },
         inputWaiting() { return inputBytes.length > 0; },
         framesShown() { return framesShown; },
     };
@@ -420,7 +431,7 @@ var Module = (function () {
 
     function wirePage() {
         lineInput.addEventListener("keydown", e => { if (e.key === "Enter") { e.preventDefault(); enterLine(); } });
-        canvas.addEventListener("contextmenu", e => e.preventDefault());
+        holder.addEventListener("contextmenu", e => e.preventDefault());
         const fullscreenButton = $("fullscreen");
         if (fullscreenButton) fullscreenButton.addEventListener("click", () => { vw.toggleFullscreen(); canvas.focus(); });
         $("export").addEventListener("click", exportFile);
@@ -435,7 +446,7 @@ var Module = (function () {
         $("again").addEventListener("click", () => location.reload());
         window.addEventListener("resize", redrawWanted);
         document.addEventListener("fullscreenchange", () => setTimeout(redrawWanted, 0));
-        if (window.ResizeObserver) new ResizeObserver(redrawWanted).observe(canvas);
+        if (window.ResizeObserver) new ResizeObserver(redrawWanted).observe(holder);
     }
 
     wirePage();

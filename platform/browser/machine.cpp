@@ -1,11 +1,11 @@
 // platform/browser/machine.cpp -- the browser machine: the page's canvas, keys, pointer
 // and clock, as the window machine gives them with SDL.
 //
-// Mode 13h shows the page's canvas (#screen) and text mode hides it again. The frame goes
-// through the DAC into a 320 x 200 picture that the page's script (web/vw.js) draws on the
-// canvas, placed as the window places it (PlaceFrame) in the canvas's real pixels: 4:3 with
-// sharp pixels (a whole-number nearest-neighbour pre-scale, then a smooth scale) by
-// default, or whole multiples of square pixels, or plain nearest (VW_SCALE).
+// Mode 13h shows the page's screen (#screen-holder with its canvas) and text mode hides it
+// again. The frame goes through the DAC into a 320 x 200 picture that the page's script
+// (web/vw.js) shows, placed as the window places it (PlaceFrame) in the screen's real
+// pixels: 4:3 with sharp pixels (a whole-number nearest-neighbour pre-scale, then a smooth
+// scale) by default, or whole multiples of square pixels, or plain nearest (VW_SCALE).
 //
 // The program's waits are real waits: WaitForInterrupt sleeps (emscripten_sleep, which
 // with ASYNCIFY gives the page back to the browser) until the next timer tick or input,
@@ -18,7 +18,7 @@
 // Keys come as KeyboardEvent.code (the key's place, whatever the layout) and go to the
 // program as scan code set 1 bytes: repeats of the browser's key repeat as repeated make
 // codes, and every held key released when the page loses the focus or is hidden. Alt+Enter
-// toggles fullscreen. The pointer over the canvas becomes mouse driver reports; the host's
+// toggles fullscreen. The pointer over the screen becomes mouse driver reports; the host's
 // pointer is hidden there (the mouse driver draws its own cursor into the picture).
 //
 // Sections: [State] [Clock] [Keyboard] [Pointer] [Presentation] [Video mode] [Safe points]
@@ -272,9 +272,9 @@ void SetCallbacks() {
     emscripten_set_keyup_callback(window, nullptr, EM_TRUE, OnKey);
     emscripten_set_blur_callback(window, nullptr, EM_TRUE, OnFocusLost);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
-    emscripten_set_mousemove_callback("#screen", nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mousedown_callback("#screen", nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mouseup_callback("#screen", nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback("#screen-holder", nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousedown_callback("#screen-holder", nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback("#screen-holder", nullptr, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback(window, nullptr, EM_FALSE, OnMouseUpAnywhere);
 }
 }  // namespace

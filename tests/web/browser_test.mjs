@@ -15,12 +15,14 @@
 //     the game (held Q ends it, with its closing lines on the page's console).
 // VW_WEB_SHOTS=DIR keeps screenshots of the game and the editor pages.
 // Exits 0 when every case passed, 1 otherwise.
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
+
 import * as fs from "node:fs";
-import * as http from "node:http";
 import * as os from "node:os";
 import * as path from "node:path";
 import * as zlib from "node:zlib";
+
+import { extraFiles, openPage, screenshot as shoot, serve, startBrowser } from "./chromium.mjs";
 
 const [siteDir, nativeBuild] = process.argv.slice(2).map(p => path.resolve(p));
 if (!siteDir || !nativeBuild) {
@@ -29,103 +31,6 @@ if (!siteDir || !nativeBuild) {
 }
 const shotsDir = process.env.VW_WEB_SHOTS || "";
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vw-web-"));
-
-//-----------------------------------------------------------------------------
-// A static server for the site and the scripts
-//-----------------------------------------------------------------------------
-const types = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
-                ".wasm": "application/wasm", ".json": "application/json" };
-const extraFiles = new Map();   // URL path -> bytes (the scripts)
-
-function serve() {
-    const server = http.createServer((request, response) => {
-        const urlPath = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
-        let bytes = extraFiles.get(urlPath);
-        if (!bytes) {
-            const file = path.join(siteDir, path.normalize(urlPath).replace(/^(\.\.[/\\])+/, ""));
-            try { bytes = fs.readFileSync(file); } catch (e) { response.writeHead(404); response.end(); return; }
-        }
-        response.writeHead(200, { "Content-Type": types[path.extname(urlPath)] || "application/octet-stream" });
-        response.end(bytes);
-    });
-    return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-//-----------------------------------------------------------------------------
-// Chromium over its DevTools pipe
-//-----------------------------------------------------------------------------
-function startBrowser() {
-    const flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                   "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
-                   "--user-data-dir=" + fs.mkdtempSync(path.join(scratch, "profile-")), "--window-size=1024,900",
-                   "about:blank"];
-    if (typeof process.getuid === "function" && process.getuid() === 0) flags.push("--no-sandbox");
-    const child = spawn("chromium", flags, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
-    let stderr = "";
-    child.stderr.on("data", d => { stderr += d; if (stderr.length > 20000) stderr = stderr.slice(-10000); });
-    const pending = new Map();
-    const listeners = [];
-    let nextId = 1;
-    let buffered = Buffer.alloc(0);
-    child.stdio[4].on("data", chunk => {
-        buffered = Buffer.concat([buffered, chunk]);
-        for (let end = buffered.indexOf(0); end >= 0; end = buffered.indexOf(0)) {
-            const message = JSON.parse(buffered.subarray(0, end).toString("utf8"));
-            buffered = buffered.subarray(end + 1);
-            if (message.id && pending.has(message.id)) {
-                const { resolve, reject } = pending.get(message.id);
-                pending.delete(message.id);
-                if (message.error) reject(new Error(JSON.stringify(message.error))); else resolve(message.result);
-            } else {
-                for (const l of listeners) l(message);
-            }
-        }
-    });
-    const send = (method, params = {}, sessionId = undefined) => new Promise((resolve, reject) => {
-        const id = nextId++;
-        pending.set(id, { resolve, reject });
-        const message = { id, method, params };
-        if (sessionId) message.sessionId = sessionId;
-        child.stdio[3].write(JSON.stringify(message) + "\0");
-    });
-    return { child, send, listeners, stderr: () => stderr };
-}
-
-// A page of its own: sends commands to it and evaluates expressions in it.
-async function openPage(browser, url) {
-    const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
-    const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
-    const page = {
-        targetId,
-        send: (method, params) => browser.send(method, params, sessionId),
-        async evaluate(expression) {
-            const r = await page.send("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true });
-            if (r.exceptionDetails) throw new Error(expression + ": " + JSON.stringify(r.exceptionDetails));
-            return r.result.value;
-        },
-        async waitFor(expression, seconds) {
-            const end = Date.now() + seconds * 1000;
-            for (;;) {
-                const value = await page.evaluate(expression);
-                if (value) return value;
-                if (Date.now() > end) throw new Error("timed out waiting for " + expression);
-                await new Promise(r => setTimeout(r, 100));
-            }
-        },
-        close: () => browser.send("Target.closeTarget", { targetId }),
-    };
-    await page.send("Page.enable");
-    await page.send("Runtime.enable");
-    await page.send("Page.navigate", { url });
-    return page;
-}
-
-async function screenshot(page, name) {
-    if (!shotsDir) return;
-    fs.mkdirSync(shotsDir, { recursive: true });
-    const { data } = await page.send("Page.captureScreenshot", { format: "png" });
-    fs.writeFileSync(path.join(shotsDir, name), Buffer.from(data, "base64"));
-}
 
 //-----------------------------------------------------------------------------
 // Pictures: what a PNG holds, independent of how its image data was compressed
@@ -265,7 +170,7 @@ async function realClockCase(browser, server) {
     check("real clock: frames are shown", later > first + 10, `${first} then ${later} frames`);
     await tab.send("Page.bringToFront");
     await tab.evaluate("document.getElementById('screen').focus(), true");
-    await screenshot(tab, "game.png");
+    await shoot(tab, shotsDir, "game.png");
     // Q held: the game's quit key. The game ends and prints its closing lines.
     const key = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
     await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
@@ -332,12 +237,12 @@ async function editorShot(browser, server) {
     // The pointer over the map window, where the driver draws its cursor.
     await tab.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: 300, y: 250 });
     await new Promise(r => setTimeout(r, 500));
-    await screenshot(tab, "editor.png");
+    await shoot(tab, shotsDir, "editor.png");
     await tab.close();
 }
 
-const server = await serve();
-const browser = startBrowser();
+const server = await serve(siteDir);
+const browser = startBrowser(scratch);
 let crashed = null;
 try {
     const time = { VW_TIME: "10:00:00" };
