@@ -58,7 +58,16 @@ export function startBrowser(scratch) {
             }
         }
     });
+    let ended = null;
+    child.on("exit", code => {
+        ended = new Error("chromium ended (" + code + "): " + stderr.slice(-2000));
+        for (const { reject } of pending.values()) reject(ended);
+        pending.clear();
+    });
+    child.on("error", error => { ended = error; });
+    child.stdio[3].on("error", () => {});   // the end is reported through "exit"
     const send = (method, params = {}, sessionId = undefined) => new Promise((resolve, reject) => {
+        if (ended) { reject(ended); return; }
         const id = nextId++;
         pending.set(id, { resolve, reject });
         const message = { id, method, params };
