@@ -197,8 +197,6 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* e, void*) {
 }
 }  // namespace
 
-void WindowKeyEvent(int, bool, bool, bool) {}   // SDL's scan codes: the window machine's alone
-
 void WindowFocusLost() {
     ReleaseAllKeys();
     PadReleaseAll();

@@ -128,6 +128,69 @@ async function sameRunCase(browser, server, c) {
     }
     check(`${c.name}: the same console output`, pageLines(native.output) === pageLines(inPage.console),
           JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
+    return native.dir;
+}
+
+// The colours of an indexed PNG's pixels (filter 0 rows, as the captures are written).
+function coloursOf(bytes) {
+    const p = pictureOf(bytes);
+    const palette = Buffer.from(p.chunks.split("|").find(c => c.startsWith("PLTE:")).slice(5), "hex");
+    const colours = [];
+    for (let y = 0; y < 200; ++y) {
+        if (p.rows[y * 321] !== 0) throw new Error("a capture row with a filter");
+        for (let x = 0; x < 320; ++x) {
+            const i = p.rows[y * 321 + 1 + x];
+            colours.push((palette[i * 3] << 16) | (palette[i * 3 + 1] << 8) | palette[i * 3 + 2]);
+        }
+    }
+    return colours;
+}
+
+// The editor on the real clock, worked with the page's mouse: Load, the first row, OK.
+// The screen then shows exactly what the headless run captured at the same point (the
+// cursor stands on OK in both).
+async function realClockEditorCase(browser, server, nativeDir) {
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await tab.send("Page.bringToFront");
+    // Where a frame pixel's centre is on the page, from the frame's place in the screen.
+    const place = await tab.evaluate(`(() => {
+        const r = document.getElementById("screen").getBoundingClientRect();
+        return { x: r.left, y: r.top, w: r.width, h: r.height };
+    })()`);
+    const at = (fx, fy) => ({ x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 });
+    const pause = ms => new Promise(r => setTimeout(r, ms));
+    const click = async (fx, fy) => {
+        const p = at(fx, fy);
+        await tab.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...p });
+        await pause(150);
+        await tab.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...p });
+        await pause(150);
+        await tab.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...p });
+        await pause(400);
+    };
+    await click(280, 8);
+    await click(100, 58);
+    await click(210, 45);
+    await pause(800);
+    await shoot(tab, shotsDir, "editor-loaded.png");
+    const shown = await tab.evaluate(`(() => {
+        const c = document.getElementById("screen");
+        const kx = c.width / 320, ky = c.height / 200;
+        const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        const colours = [];
+        for (let y = 0; y < 200; ++y)
+            for (let x = 0; x < 320; ++x) {
+                const i = ((Math.floor(y * ky + ky / 2)) * c.width + Math.floor(x * kx + kx / 2)) * 4;
+                colours.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+            }
+        return colours;
+    })()`);
+    const expected = coloursOf(fs.readFileSync(path.join(nativeDir, "loaded.png")));
+    const differing = expected.filter((c, i) => c !== shown[i]).length;
+    check("real clock: the editor worked with the page's mouse shows the headless run's loaded level",
+          differing === 0, differing + " pixels differ");
+    await tab.close();
 }
 
 // The game: takes off, shoots, turns, fires a missile, holds Q to quit.
@@ -249,10 +312,11 @@ try {
     await sameRunCase(browser, server, { name: "game, flight with shots on level 0", page: "game.html", program: "VEKTRO",
         args: ["0"], script: flight, env: time,
         files: ["flight0.png", "flight1.png", "flight2.png", "flight3.png", "flight4.png", "flight5.png"] });
-    await sameRunCase(browser, server, { name: "editor, load pick stamp save", page: "editor.html", program: "worldedit",
+    const editorDir = await sameRunCase(browser, server, { name: "editor, load pick stamp save", page: "editor.html", program: "worldedit",
         args: [], script: editorScript(), env: time,
         files: ["loaded.png", "picker.png", "stamped.png", "saved.png", "VEKTRO00.LEV"] });
     await realClockCase(browser, server);
+    await realClockEditorCase(browser, server, editorDir);
     await levelgenCase(browser, server);
     await editorShot(browser, server);
 } catch (e) {
