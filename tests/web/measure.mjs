@@ -44,11 +44,8 @@ async function measure(browser, label, tab, inBackground) {
     await sleep(settle);
     if (inBackground) {
         const other = await openPage(browser, "about:blank");
+        // Another tab in front: the game's tab is hidden, as the browser sees it.
         await other.send("Page.bringToFront");
-        await tab.send("Emulation.setFocusEmulationEnabled", { enabled: false }).catch(() => {});
-        await tab.send("Page.setWebLifecycleState", { state: "active" }).catch(() => {});
-        // A tab behind another one: hidden, as the browser sees it.
-        await tab.send("Emulation.setAutoDarkModeOverride", {}).catch(() => {});
         await sleep(1);
     }
     const visibility = await tab.evaluate("document.visibilityState");
