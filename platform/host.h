@@ -40,6 +40,7 @@ struct PlatformSettings {
     bool noFaultHandler;         // VW_NO_FAULT_HANDLER set
     int64_t failWritesAfter;     // VW_FAIL_WRITES_AFTER: bytes of file data before writes fail; -1 never
     std::string padMapping;      // VW_PAD_MAPPING: the game pads' mapping file, empty for the default
+    std::string audioPath;       // VW_AUDIO: the headless machine's sound as a WAV file, empty for none
 };
 
 // The settings, read from the environment on first use. Without MachineStart (test

@@ -29,6 +29,7 @@
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/mixer.h"
 #include "platform/video.h"
 
 //-----------------------------------------------------------------------------
@@ -523,6 +524,7 @@ void MachineStart() {
 }
 
 void MachineShutdown() {
+    SoundShutdown();
     GamepadsShutdown();
     RecordFinish();
     if (!HeadlessMachine()) WindowShutdown();

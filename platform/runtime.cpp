@@ -218,6 +218,7 @@ bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error
         s.failWritesAfter = int64_t(n);
     }
     if (const char* v = getenv("VW_PAD_MAPPING"); v && *v) s.padMapping = v;
+    if (const char* v = getenv("VW_AUDIO"); v && *v) s.audioPath = v;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "formats/number.h"
 #include "game/shell/options.h"
 #include "game/view/sine.h"
+#include "game/view/sound.h"
 #include "game/view/tilesheet.h"
 #include "game/view/view.h"
 #include "game/world/objects.h"
@@ -183,6 +184,7 @@ void StartGame() {
     ConsoleWrite("Loading map: ");
     LoadLevel(LevelFileName);
     ConsoleWriteLine("Successful!");
+    LoadSoundEffects();
 
     InitObjectTable();
 

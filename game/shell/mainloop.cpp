@@ -8,6 +8,7 @@
 
 #include "game/services/keyboard.h"
 #include "game/shell/keymap.h"
+#include "game/view/sound.h"
 #include "game/view/view.h"
 #include "game/world/world.h"
 #include "platform/machine.h"
@@ -49,8 +50,11 @@ bool RunFrame() {
     FrameCount = FrameCount + 1;
     TotalTicks = TotalTicks + FrameTicks;
     const int steps = StepsForFrame(FrameTicks, tickCarry);
-    for (int i = 0; i < steps; ++i)
+    for (int i = 0; i < steps; ++i) {
         SimulationStep();
+        SoundAfterStep();
+    }
+    SoundAfterFrame();
     ProjectObjects();
     CollisionPass();
     DrawFrame();

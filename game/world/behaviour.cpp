@@ -5,6 +5,7 @@
 #include "game/services/keyboard.h"
 #include "game/shell/keymap.h"
 #include "game/view/sine.h"
+#include "game/view/sound.h"
 #include "game/view/tilesheet.h"
 #include "game/world/arith.h"
 #include "game/world/world.h"
@@ -36,6 +37,7 @@ void RunPlayerControl(GameObject& object) {
     if (Held(KeyMap.jump)) StartJump(object);
     if (Held(KeyMap.autoStop)) EngageAutoStop(object);
     if (Held(KeyTab)) {
+        if (object.speed != 0 || object.velX != 0 || object.velY != 0) PlayEffectAt(EffectFastStop, object);
         object.speed = 0;
         object.velX = 0;
         object.velY = 0;
@@ -127,6 +129,7 @@ void StartJump(GameObject& object) {
     if (!RemoveItem(object, Jump)) return;
     object.climbRate = 683;
     object.height = 256;
+    PlayEffectAt(EffectJumpTakeOff, object);
 }
 
 void EngageAutoStop(GameObject& object) {
@@ -134,4 +137,5 @@ void EngageAutoStop(GameObject& object) {
     if (!FindItem(object.inventory, AutoStop)) return;
     object.aux = uint8_t(object.behaviour);
     object.behaviour = Braking;
+    PlayEffectAt(EffectAutoStop, object);
 }

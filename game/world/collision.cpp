@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstring>
 #include <utility>
+#include "game/view/sound.h"
+#include "game/view/tilesheet.h"
 #include "game/world/world.h"
 
 namespace {
@@ -11,6 +13,16 @@ constexpr int GridColumns = 10;
 constexpr int GridRows = 7;
 constexpr int CellShift = 6;                          // 64 pixels per cell
 constexpr int EntryPoolSize = 4 * ObjectSlots;        // four corners per object at most
+
+// A missile: a projectile showing the missile's tile. Its end is a blast.
+bool IsMissile(const GameObject& object) {
+    return WeaponSheet != nullptr && object.sprite != nullptr &&
+           object.sprite->bitmap == TileOf(WeaponSheet, WeaponMissile);
+}
+
+void BlastIfMissile(const GameObject& object) {
+    if (IsMissile(object)) PlayEffectAt(EffectMissileBlast, object);
+}
 
 struct CellEntry {
     int16_t index;      // slot of the object entered
@@ -61,11 +73,14 @@ void TestPair(GameObject& a, GameObject& b) {
 
     if (low->collisionClass == ClassProjectile && high->collisionClass == ClassShip &&
         ObjectIndex(*high) != low->owner) {
+        BlastIfMissile(*low);
         ReleaseObject(*low);
         DestroyShip(*high);
     }
     if (low->collisionClass == ClassProjectile && high->collisionClass == ClassProjectile &&
         low->owner != high->owner) {
+        BlastIfMissile(*low);
+        BlastIfMissile(*high);
         ReleaseObject(*low);
         ReleaseObject(*high);
     }

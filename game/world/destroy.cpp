@@ -2,6 +2,7 @@
 // copy of it the wreck, its items power-ups in space, and 43 debris particles fly off.
 #include "game/services/random.h"
 #include "game/view/sine.h"
+#include "game/view/sound.h"
 #include "game/view/tilesheet.h"
 #include "game/world/arith.h"
 #include "game/world/world.h"
@@ -62,6 +63,7 @@ void MakeDebris(const GameObject& ship) {
 }  // namespace
 
 void DestroyShip(GameObject& ship) {
+    PlayEffectAt(ObjectIndex(ship) == 0 ? EffectPlayerDestroyed : EffectShipDestroyed, ship);
     ship.behaviour = Idle;
     ship.flags = uint8_t(ship.flags & ~collidable);
 

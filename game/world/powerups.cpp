@@ -3,6 +3,7 @@
 #include <cassert>
 #include "game/services/random.h"
 #include "game/view/tilesheet.h"
+#include "game/view/sound.h"
 #include "game/world/world.h"
 #include "platform/runtime.h"
 
@@ -64,6 +65,7 @@ void PickUp(GameObject& ship, GameObject& powerUp) {
     InventoryItem* const held = FindItem(sentinel, k);
     if (rule.rule == Single && held) return;   // stays in space for someone else
 
+    if (k < PowerUpKinds && ObjectIndex(ship) == 0) PlayEffectAt(PickUpEffect(k), powerUp);
     ReleaseObject(powerUp);
     if (rule.rule == Timed && held) {
         held->count = int16_t(held->count + rule.amount);

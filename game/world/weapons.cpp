@@ -3,6 +3,7 @@
 #include "game/services/random.h"
 #include "game/shell/options.h"
 #include "game/view/sine.h"
+#include "game/view/sound.h"
 #include "game/view/tilesheet.h"
 #include "game/world/arith.h"
 #include "game/world/world.h"
@@ -66,15 +67,17 @@ void Thrust(GameObject& ship, int32_t amount) {
 
 void FireWeapon(GameObject& ship, uint8_t weapon) {
     if (ship.reload > 0) return;
+    const bool rapid = Holds(ship, RapidFire) || RapidFireOption;
     if (weapon != WeaponGun)
         ship.reload = ReloadMissile;
     else
-        ship.reload = (Holds(ship, RapidFire) || RapidFireOption) ? ReloadRapid : ReloadGun;
+        ship.reload = rapid ? ReloadRapid : ReloadGun;
 
     uint8_t mode = 0;
     if (Holds(ship, SpreadFire)) mode += FireSpread;
     if (Holds(ship, DoubleFire)) mode += FireDouble;
     if (weapon != WeaponGun) mode = 0;
+    PlayFireEffect(ship, weapon, mode, rapid);
 
     WorldCoord x, y;
     PointBehind(ship, ship.gunOffset1, ship.gunOffset2, x, y);

@@ -345,10 +345,13 @@ TEST_F(Install, TheEditorStartsInThePlayersDirectory) {
 TEST_F(Install, AScriptNamedRelativelyIsReadFromWhereTheCommandWasTyped) {
     // Q (scan code 16) held from tick 120: the game quits by itself, long before the limit.
     WriteFile(elsewhere + "/quit.txt", "120 down 16\n");
-    const ProgramRun run = Command("vektorwhirl", {}, "", {{"VW_SCRIPT", "quit.txt"}, {"VW_TICK_LIMIT", "0"}});
+    const ProgramRun run = Command("vektorwhirl", {}, "",
+                                   {{"VW_SCRIPT", "quit.txt"}, {"VW_TICK_LIMIT", "0"}, {"VW_AUDIO", "sound.wav"}});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, MadeLine(playerDir));
     EXPECT_NE(run.output.find(ClosingLine), std::string::npos) << run.output;
+    // The sound file too lands where the command was typed.
+    EXPECT_EQ(ReadFile(elsewhere + "/sound.wav").substr(0, 4), "RIFF");
 }
 
 // Where the directory goes, and what stops the command before the program starts.

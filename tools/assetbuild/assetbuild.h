@@ -57,6 +57,10 @@ Bytes BuildLevel(const SourceText& source, const Bytes& sheet);
 // Copies a text file with every line ended by CR LF.
 Bytes BuildDosText(const SourceText& source);
 
+// Sound effect text: layers of waveforms, pitch slides, noise and envelopes (see
+// sound.cpp), synthesised to a 16-bit mono WAV file at 48,000 frames per second.
+Bytes BuildSound(const SourceText& source);
+
 //-----------------------------------------------------------------------------
 // Pictures (contact sheets, kept out of the data)
 //-----------------------------------------------------------------------------

@@ -4,12 +4,13 @@
 //   vw_assetbuild tiles SOURCE OUT.TIL
 //   vw_assetbuild level SOURCE SHEET.TIL OUT.LEV
 //   vw_assetbuild dostext SOURCE OUT
+//   vw_assetbuild sound SOURCE OUT.WAV
 //   vw_assetbuild sheet PALETTE SHEET OUT.png [PER_ROW [SCALE [CYCLE_STEPS [black]]]]
 //   vw_assetbuild map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]
 //   vw_assetbuild view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]
 //   vw_assetbuild icon PALETTE SIZE OUT.png SHEET TILE [SHEET TILE ...]
 //
-// The first four build data files; the others draw pictures of them for looking at, and
+// The first five build data files; the others draw pictures of them for looking at, and
 // the installed programs' icons (tiles of the game's sheets on a transparent ground).
 #include "tools/assetbuild/assetbuild.h"
 #include "tools/assetbuild/render.h"
@@ -32,12 +33,13 @@ constexpr Command Commands[] = {
     {"tiles", 2, 2, "tiles SOURCE OUT.TIL"},
     {"level", 3, 3, "level SOURCE SHEET.TIL OUT.LEV"},
     {"dostext", 2, 2, "dostext SOURCE OUT"},
+    {"sound", 2, 2, "sound SOURCE OUT.WAV"},
     {"sheet", 3, 7, "sheet PALETTE SHEET OUT.png [PER_ROW [SCALE [CYCLE_STEPS [black]]]]"},
     {"map", 4, 7, "map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]"},
     {"view", 9, 10, "view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]"},
     {"icon", 5, 11, "icon PALETTE SIZE OUT.png SHEET TILE [SHEET TILE ...]"},
 };
-static_assert(sizeof(Commands) / sizeof(Commands[0]) == 8, "one row per command");
+static_assert(sizeof(Commands) / sizeof(Commands[0]) == 9, "one row per command");
 
 [[noreturn]] void Usage() {
     std::cerr << "usage:\n";
@@ -80,7 +82,10 @@ int main(int argc, char** argv) {
     case 3:
         WriteWholeFile(a[1], BuildDosText(ReadSource(a[0])));
         break;
-    case 4: {
+    case 4:
+        WriteWholeFile(a[1], BuildSound(ReadSource(a[0])));
+        break;
+    case 5: {
         const Bytes palette = CycledPalette(a[0], optional(5));
         const int perRow = optional(3) ? std::atoi(a[3]) : 12;
         const int scale = optional(4) ? std::atoi(a[4]) : 4;
@@ -88,14 +93,14 @@ int main(int argc, char** argv) {
         WritePng(a[2], RenderSheet(palette, ReadWholeFile(a[1]), perRow > 0 ? perRow : 12, scale, black));
         break;
     }
-    case 5: {
+    case 6: {
         const Bytes palette = CycledPalette(a[0], optional(5));
         const int scale = optional(4) ? std::atoi(a[4]) : 1;
         const bool mirrored = optional(6) && std::string(a[6]) == "mirrored";
         WritePng(a[3], RenderMap(palette, ReadLevelFile(a[1]), ReadWholeFile(a[2]), scale, mirrored));
         break;
     }
-    case 6: {
+    case 7: {
         const Bytes palette = CycledPalette(a[0], optional(9));
         ViewSettings view;
         view.heading = std::atoi(a[5]) & 255;
@@ -106,7 +111,7 @@ int main(int argc, char** argv) {
         WritePng(a[4], RenderView(palette, ReadLevelFile(a[1]), ReadWholeFile(a[2]), view, ReadWholeFile(a[3])));
         break;
     }
-    case 7: {
+    case 8: {
         if ((args - 3) % 2 != 0) Usage();
         const Bytes palette = CycledPalette(a[0], nullptr);
         std::vector<Bytes> sheets;

@@ -1,0 +1,166 @@
+// tests/formats/wav_test.cpp -- the WAV reader: what common editors write is taken and
+// turned into 48,000 per second stereo; everything else is refused with its reason.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/wav.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint32_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+// Byte by byte: GCC 12 sees a false overflow in a range insert into an empty vector.
+void PutId(Bytes& b, const char* id) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(id[i]));
+}
+
+// A chunk with its size; an odd one padded.
+void PutChunk(Bytes& b, const char* id, const Bytes& body, bool pad = true) {
+    PutId(b, id);
+    Put32(b, uint32_t(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    if (pad && body.size() % 2 == 1) b.push_back(0);
+}
+
+Bytes Format(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits, uint32_t blockAlign = 0) {
+    Bytes f;
+    Put16(f, tag);
+    Put16(f, channels);
+    Put32(f, rate);
+    Put32(f, rate * channels * bits / 8);
+    Put16(f, blockAlign ? blockAlign : channels * bits / 8);
+    Put16(f, bits);
+    if (tag == 0xFFFE) {   // extensible: size, valid bits, channel mask, sub-format GUID
+        Put16(f, 22);
+        Put16(f, bits);
+        Put32(f, channels == 2 ? 3 : 4);
+        Put16(f, 1);
+        for (int i = 0; i < 14; ++i) f.push_back(uint8_t(i));
+    }
+    return f;
+}
+
+Bytes Wav(const Bytes& format, const Bytes& data, const Bytes& extra = {}) {
+    Bytes body;
+    PutId(body, "WAVE");
+    if (!extra.empty()) PutChunk(body, "LIST", extra);
+    if (!format.empty()) PutChunk(body, "fmt ", format);
+    PutChunk(body, "data", data);
+    Bytes file;
+    PutId(file, "RIFF");
+    Put32(file, uint32_t(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+Bytes Samples16(const std::vector<int16_t>& s) {
+    Bytes b;
+    for (int16_t v : s) Put16(b, uint16_t(v));
+    return b;
+}
+
+struct TakenCase {
+    const char* name;
+    Bytes file;
+    std::vector<int16_t> expected;   // left, right, left, right...
+};
+
+std::vector<TakenCase> TakenCases() {
+    return {
+        {"16-bit mono at 48000", Wav(Format(1, 1, 48000, 16), Samples16({100, -200, 32767})),
+         {100, 100, -200, -200, 32767, 32767}},
+        {"16-bit stereo at 48000", Wav(Format(1, 2, 48000, 16), Samples16({1, 2, -3, -4})), {1, 2, -3, -4}},
+        {"8-bit mono: 128 is silence", Wav(Format(1, 1, 48000, 8), Bytes{128, 255, 0}),
+         {0, 0, 127 * 256, 127 * 256, -32768, -32768}},
+        {"8-bit stereo with an odd data chunk padded", Wav(Format(1, 2, 48000, 8), Bytes{128, 129, 130}),
+         {0, 256}},
+        {"24000 per second: every second frame between two", Wav(Format(1, 1, 24000, 16), Samples16({0, 1000, -1000})),
+         {0, 0, 500, 500, 1000, 1000, 0, 0, -1000, -1000}},
+        {"extensible PCM", Wav(Format(0xFFFE, 2, 48000, 16), Samples16({7, 8})), {7, 8}},
+        {"other chunks before the format are skipped", Wav(Format(1, 1, 48000, 16), Samples16({5}), Bytes{1, 2, 3}),
+         {5, 5}},
+    };
+}
+
+struct RefusedCase {
+    const char* name;
+    Bytes file;
+    const char* problem;
+};
+
+std::vector<RefusedCase> RefusedCases() {
+    Bytes cutFormat = Wav(Format(1, 1, 48000, 16), {});
+    cutFormat.resize(12 + 8 + 10);
+    Bytes tooLong = Wav(Format(1, 1, 8000, 8), Bytes(8000 * 30 + 2, 128));
+    return {
+        {"no RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "it is not a WAV file"},
+        {"empty", Bytes{}, "it is not a WAV file"},
+        {"floating point", Wav(Format(3, 1, 48000, 32), Samples16({0, 0})),
+         "it is not plain PCM (compressed or floating-point samples)"},
+        {"24-bit", Wav(Format(1, 1, 48000, 24), Bytes{0, 0, 0}), "it has 24-bit samples (8 or 16 are taken)"},
+        {"three channels", Wav(Format(1, 3, 48000, 16), Samples16({0, 0, 0})),
+         "it has 3 channels (mono or stereo are taken)"},
+        {"no channels", Wav(Format(1, 0, 48000, 16), Samples16({0})), "it has 0 channels (mono or stereo are taken)"},
+        {"rate too low", Wav(Format(1, 1, 4000, 16), Samples16({0})),
+         "its rate of 4000 per second is not one of 8000 to 192000"},
+        {"block size wrong", Wav(Format(1, 2, 48000, 16, 2), Samples16({0, 0})),
+         "its format chunk does not add up (block size)"},
+        {"no format", Wav({}, Samples16({0})), "it has no format chunk before its samples"},
+        {"no samples", Wav(Format(1, 1, 48000, 16), {}), "it holds no samples"},
+        {"format cut short", cutFormat, "its format chunk is cut short"},
+        {"longer than 30 seconds", tooLong, "it is longer than 30 seconds"},
+    };
+}
+}  // namespace
+
+TEST(WavReader, TakesWhatCommonEditorsWrite) {
+    for (const TakenCase& c : TakenCases()) {
+        SCOPED_TRACE(c.name);
+        WavSound sound;
+        std::string problem;
+        ASSERT_TRUE(DecodeWav(c.file, sound, problem)) << problem;
+        EXPECT_EQ(sound.samples, c.expected);
+        EXPECT_EQ(sound.frames * 2, sound.samples.size());
+    }
+}
+
+TEST(WavReader, RefusesTheRestWithTheReason) {
+    for (const RefusedCase& c : RefusedCases()) {
+        SCOPED_TRACE(c.name);
+        WavSound sound;
+        std::string problem;
+        EXPECT_FALSE(DecodeWav(c.file, sound, problem));
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(sound.frames, 0u);
+        EXPECT_TRUE(sound.samples.empty());
+    }
+}
+
+TEST(WavReader, ResamplesCommonRatesToTheMixRateAndReadsItsOwnHeader) {
+    for (uint32_t rate : {8000u, 11025u, 22050u, 32000u, 44100u, 96000u}) {
+        SCOPED_TRACE(rate);
+        std::vector<int16_t> input(rate, 1234);   // one second
+        WavSound sound;
+        std::string problem;
+        ASSERT_TRUE(DecodeWav(Wav(Format(1, 1, rate, 16), Samples16(input)), sound, problem)) << problem;
+        EXPECT_NEAR(double(sound.frames), 48000.0, 48000.0 / rate + 1);
+        for (int16_t s : sound.samples) ASSERT_EQ(s, 1234);
+    }
+    // A data chunk whose size runs past the end (a recorder that never came back to it).
+    Bytes header = WavHeader(1000, 1, 48000);
+    const Bytes samples = Samples16({9, 10});
+    header.insert(header.end(), samples.begin(), samples.end());
+    WavSound sound;
+    std::string problem;
+    ASSERT_TRUE(DecodeWav(header, sound, problem)) << problem;
+    EXPECT_EQ(sound.samples, (std::vector<int16_t>{9, 9, 10, 10}));
+}

@@ -1,0 +1,310 @@
+// tests/game/sound_e2e_test.cpp -- VEKTRO's sound on the headless machine (VW_AUDIO): the
+// mix as a WAV file, sample-exact against the virtual clock; and on the window machine
+// through SDL's disk and dummy audio drivers on a virtual display.
+//
+// The runs use the small fixture with effect files of constant samples, so that where a
+// sound begins and how loud it is can be read straight off the file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/wav.h"
+#include "tests/game/fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/virtual_display.h"
+
+using namespace std::string_literals;
+
+namespace {
+constexpr int16_t ShotLevel = 10000;     // every sample of the fixture's SHOT.WAV
+constexpr int16_t ThrustLevel = 6000;    // every sample of its THRUST.WAV
+constexpr long FramesPerTick = 200;
+
+// A 16-bit mono WAV file at 48,000 per second of `frames` equal samples.
+std::string ConstantWav(int16_t level, uint32_t frames) {
+    const std::vector<uint8_t> header = WavHeader(frames * 2, 1, 48000);
+    std::string bytes(header.begin(), header.end());
+    for (uint32_t i = 0; i < frames; ++i) {
+        bytes.push_back(char(uint16_t(level) & 0xFF));
+        bytes.push_back(char(uint16_t(level) >> 8));
+    }
+    return bytes;
+}
+
+struct GameDir {
+    std::string path = MakeTempDir("sound");
+    explicit GameDir(const std::string& soundSection = "") {
+        WriteFixture(path);
+        WriteFile(File("VEKTRO.INI"), std::string(FixtureIni) + soundSection);
+        WriteFile(File("SHOT.WAV"), ConstantWav(ShotLevel, 4800));
+        WriteFile(File("THRUST.WAV"), ConstantWav(ThrustLevel, 4800));
+    }
+    ~GameDir() { RemoveTree(path); }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+// The left and right samples of a WAV file written by the headless machine.
+struct Mix {
+    std::vector<int16_t> left, right;
+    long Frames() const { return long(left.size()); }
+};
+
+Mix ReadMix(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    WavSound sound;
+    std::string problem;
+    Mix mix;
+    EXPECT_GE(bytes.size(), size_t(WavHeaderBytes)) << path;
+    if (bytes.size() < WavHeaderBytes) return mix;
+    // Exactly the writer's header: 16-bit stereo at 48,000 per second.
+    EXPECT_EQ(bytes.substr(0, WavHeaderBytes).substr(8),
+              std::string(reinterpret_cast<const char*>(WavHeader(uint32_t(bytes.size() - WavHeaderBytes), 2, 48000).data()),
+                          WavHeaderBytes).substr(8));
+    for (size_t i = WavHeaderBytes; i + 3 < bytes.size(); i += 4) {
+        mix.left.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
+        mix.right.push_back(int16_t(uint16_t(uint8_t(bytes[i + 2])) | uint16_t(uint8_t(bytes[i + 3])) << 8));
+    }
+    return mix;
+}
+
+long FirstSound(const Mix& mix, long from = 0) {
+    for (long i = from; i < mix.Frames(); ++i)
+        if (mix.left[size_t(i)] != 0 || mix.right[size_t(i)] != 0) return i;
+    return -1;
+}
+
+long FirstSilence(const Mix& mix, long from) {
+    for (long i = from; i < mix.Frames(); ++i)
+        if (mix.left[size_t(i)] == 0 && mix.right[size_t(i)] == 0) return i;
+    return -1;
+}
+
+// The ticks at which the record's frame copies end.
+std::vector<long> FrameEnds(const std::string& record) {
+    std::vector<long> ticks;
+    size_t start = 0;
+    while (start < record.size()) {
+        size_t end = record.find('\n', start);
+        if (end == std::string::npos) end = record.size();
+        const std::string line = record.substr(start, end - start);
+        if (line.size() > 6 && line.compare(line.size() - 6, 6, " frame") == 0) ticks.push_back(std::stol(line));
+        start = end + 1;
+    }
+    return ticks;
+}
+
+// The first frame that begins at or after `tick` (where a key pressed then is first seen):
+// it begins where the frame copy before it ended.
+long FrameSeeing(const std::vector<long>& ends, long tick) {
+    for (long t : ends)
+        if (t >= tick) return t;
+    return -1;
+}
+
+ProgramRun RunGame(const GameDir& dir, const std::string& script, const std::string& wav,
+                   const std::string& record = "", const std::string& padMapping = "") {
+    WriteFile(dir.File("script.txt"), script);
+    std::map<std::string, std::string> env = {{"VW_SCRIPT", dir.File("script.txt")}, {"VW_AUDIO", dir.File(wav)}};
+    if (!record.empty()) env["VW_RECORD"] = dir.File(record);
+    if (!padMapping.empty()) {
+        WriteFile(dir.File("pad.ini"), padMapping);
+        env["VW_PAD_MAPPING"] = dir.File("pad.ini");
+    }
+    return RunProgram(VEKTRO_PATH, {}, dir.path, env);
+}
+
+// A shot at tick 200 (Space held for 4 ticks); Q at 400 ends the game.
+const char* const ShotScript = "200 down 57\n204 up 57\n400 down 16\n";
+}  // namespace
+
+TEST(GameSound, SilenceUntilTheShotThenTheShotFromTheFrameOfItsStep) {
+    GameDir dir;
+    const ProgramRun run = RunGame(dir, ShotScript, "a.wav", "rec.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const Mix mix = ReadMix(dir.File("a.wav"));
+    const std::vector<long> ends = FrameEnds(ReadFile(dir.File("rec.txt")));
+    ASSERT_FALSE(ends.empty());
+    // The file runs to the end of the run: 200 frames a tick.
+    EXPECT_EQ(mix.Frames(), ends.back() * FramesPerTick);
+    const long stepTick = FrameSeeing(ends, 200);
+    ASSERT_GT(stepTick, 0);
+    EXPECT_EQ(FirstSound(mix), stepTick * FramesPerTick);
+    // The shot at its volume (200 of 255), from the middle, at the default Volume of 80:
+    // every sample of its 4,800 frames, then silence.
+    const int16_t expected = int16_t((int32_t(ShotLevel) * (200 * 32768 / 255) >> 15) * 80 / 100);
+    const long start = stepTick * FramesPerTick;
+    for (long i = start; i < start + 4800; ++i) {
+        ASSERT_EQ(mix.left[size_t(i)], expected) << i;
+        ASSERT_EQ(mix.right[size_t(i)], expected) << i;
+    }
+    EXPECT_EQ(FirstSound(mix, start + 4800), -1);
+}
+
+TEST(GameSound, TheSameRunGivesTheSameFileAndSoDoesItsReplay) {
+    GameDir dir;
+    const char* const script = "20 down 72\n150 down 57\n190 up 72\n230 up 57\n300 down 75\n420 down 16\n";
+    ASSERT_EQ(RunGame(dir, script, "a.wav", "rec.txt").exitCode, 0);
+    ASSERT_EQ(RunGame(dir, script, "b.wav").exitCode, 0);
+    const std::string a = ReadFile(dir.File("a.wav"));
+    EXPECT_GT(a.size(), size_t(WavHeaderBytes) + 400 * 4 * 200);
+    EXPECT_NE(FirstSound(ReadMix(dir.File("a.wav"))), -1);
+    EXPECT_TRUE(a == ReadFile(dir.File("b.wav"))) << "two runs of one script differ";
+
+    // The record replayed, at another frame cost, which the record overrides.
+    const ProgramRun replay = RunProgram(VEKTRO_PATH, {}, dir.path,
+                                         {{"VW_SCRIPT", dir.File("rec.txt")}, {"VW_AUDIO", dir.File("c.wav")},
+                                          {"VW_FRAME_TICKS", "7"}});
+    ASSERT_EQ(replay.exitCode, 0) << replay.errors;
+    EXPECT_TRUE(a == ReadFile(dir.File("c.wav"))) << "the replay's sound differs from the recorded run's";
+}
+
+TEST(GameSound, MutedRunsAreSilent) {
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* script;
+        const char* padMapping = "";
+    };
+    const Case cases[] = {
+        {"Sound=Off", "[Sound]\r\nSound=Off\r\n", ShotScript},
+        {"Volume=0", "[Sound]\r\nVolume=0\r\n", ShotScript},
+        {"mute key M", "", "20 down 50\n24 up 50\n200 down 57\n204 up 57\n400 down 16\n"},
+        {"mute key set to F1", "[Sound]\r\nKeyMute=59\r\n", "20 down 59\n24 up 59\n200 down 57\n204 up 57\n400 down 16\n"},
+        {"mute key from a pad", "", "0 pad 1 plug\n20 pad 1 down Misc\n24 pad 1 up Misc\n200 down 57\n204 up 57\n400 down 16\n",
+         "Misc=50\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDir dir(c.section);
+        const ProgramRun run = RunGame(dir, c.script, "a.wav", "", c.padMapping);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const Mix mix = ReadMix(dir.File("a.wav"));
+        EXPECT_GT(mix.Frames(), 400 * FramesPerTick);
+        EXPECT_EQ(FirstSound(mix), -1);
+    }
+    // Pressed twice, the mute key gives the sound back.
+    GameDir dir;
+    ASSERT_EQ(RunGame(dir, "20 down 50\n24 up 50\n40 down 50\n44 up 50\n200 down 57\n204 up 57\n400 down 16\n", "a.wav")
+                  .exitCode, 0);
+    EXPECT_NE(FirstSound(ReadMix(dir.File("a.wav"))), -1);
+}
+
+TEST(GameSound, VolumeFortyIsFortyPercentOfVolumeHundred) {
+    GameDir loud("[Sound]\r\nVolume=100\r\n");
+    GameDir soft("[Sound]\r\nVolume=40\r\n");
+    ASSERT_EQ(RunGame(loud, ShotScript, "a.wav").exitCode, 0);
+    ASSERT_EQ(RunGame(soft, ShotScript, "a.wav").exitCode, 0);
+    const Mix a = ReadMix(loud.File("a.wav"));
+    const Mix b = ReadMix(soft.File("a.wav"));
+    ASSERT_EQ(a.Frames(), b.Frames());
+    const long start = FirstSound(a);
+    ASSERT_GT(start, 0);
+    EXPECT_EQ(FirstSound(b), start);
+    for (long i = 0; i < a.Frames(); ++i) {
+        // 40 % of the louder sample, cut toward zero as the mixer does.
+        ASSERT_NEAR(b.left[size_t(i)], a.left[size_t(i)] * 40 / 100, 1) << i;
+        ASSERT_NEAR(b.right[size_t(i)], a.right[size_t(i)] * 40 / 100, 1) << i;
+    }
+    EXPECT_GT(a.left[size_t(start)], 7000);
+}
+
+TEST(GameSound, TheThrustLoopPlaysWhileTheThrustKeyIsHeld) {
+    GameDir dir;
+    // Held from tick 100 to 300: longer than THRUST.WAV's 100 ticks, so the loop comes round.
+    const ProgramRun run = RunGame(dir, "100 down 72\n300 up 72\n400 down 16\n", "a.wav", "rec.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const Mix mix = ReadMix(dir.File("a.wav"));
+    const std::vector<long> ends = FrameEnds(ReadFile(dir.File("rec.txt")));
+    const long on = FrameSeeing(ends, 100) * FramesPerTick;
+    const long off = FrameSeeing(ends, 300) * FramesPerTick;
+    ASSERT_GT(off - on, 4800);
+    // 5 ms of fade-in from the frame of the step that pressed it, 5 ms of fade-out from
+    // the frame of the step that let go, so neither clicks.
+    constexpr long Fade = 240;
+    EXPECT_EQ(FirstSound(mix), on);
+    EXPECT_EQ(FirstSilence(mix, on), off + Fade);
+    EXPECT_EQ(FirstSound(mix, off + Fade), -1);
+    const int32_t level = int32_t(ThrustLevel) * (160 * 32768 / 255) >> 15;
+    for (long k = 0; k < Fade; ++k) {
+        ASSERT_EQ(mix.left[size_t(on + k)], int16_t(level * (k + 1) / Fade * 80 / 100)) << k;
+        ASSERT_EQ(mix.right[size_t(off + k)], int16_t(level * (Fade - k) / Fade * 80 / 100)) << k;
+    }
+    for (long i = on + Fade; i < off; ++i) ASSERT_EQ(mix.left[size_t(i)], int16_t(level * 80 / 100)) << i;
+}
+
+TEST(GameSound, AFileTheDeviceRefusesIsNamedAndTheGamePlaysOn) {
+    GameDir dir;
+    WriteFile(dir.File("SHOT.WAV"), "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x03\0\x01\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x20\0"
+                                    "data\0\0\0\0"s);
+    const ProgramRun run = RunGame(dir, ShotScript, "a.wav");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.output.find("Loading map: Successful!\nSound SHOT.WAV not used: it is not plain PCM "
+                              "(compressed or floating-point samples).\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Average Frames Per Second"), std::string::npos);
+    EXPECT_EQ(FirstSound(ReadMix(dir.File("a.wav"))), -1);
+}
+
+TEST(GameSound, TheBundledEffectsSoundAtTheShot) {
+    const std::string dir = MakeTempDir("sound-bundled");
+    CopyFiles(VW_RUN_DIR, dir);
+    WriteFile(dir + "/script.txt", "100 down 57\n104 up 57\n200 down 16\n");
+    const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir,
+                                      {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_AUDIO", dir + "/a.wav"}});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output.find("Sound "), std::string::npos) << run.output;
+    const Mix mix = ReadMix(dir + "/a.wav");
+    const long first = FirstSound(mix);
+    EXPECT_GE(first, 100 * FramesPerTick);
+    EXPECT_LT(first, 112 * FramesPerTick);
+    RemoveTree(dir);
+}
+
+//-----------------------------------------------------------------------------
+// The window machine, on a virtual display
+//-----------------------------------------------------------------------------
+TEST(GameSoundWindow, TheDiskDriverWritesTheShotAndWithoutADeviceTheGamePlaysOn) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    struct Case {
+        const char* driver;
+        bool written;
+        size_t messages;   // "No sound: " lines on standard error
+    };
+    const Case cases[] = {{"disk", true, 0}, {"dummy", false, 0}, {"no-such-driver", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        GameDir dir;
+        WriteFile(dir.File("script.txt"), "60 down 57\n64 up 57\n240 down 16\n");
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir.path,
+                                          {{"VW_MACHINE", "window"}, {"DISPLAY", display.name},
+                                           {"VW_SCRIPT", dir.File("script.txt")}, {"SDL_AUDIODRIVER", c.driver},
+                                           {"SDL_DISKAUDIOFILE", dir.File("disk.raw")},
+                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_NE(run.output.find("Average Frames Per Second"), std::string::npos) << run.output;
+        size_t messages = 0;
+        for (size_t at = run.errors.find("No sound: "); at != std::string::npos; at = run.errors.find("No sound: ", at + 1))
+            ++messages;
+        EXPECT_EQ(messages, c.messages) << run.errors;
+        if (!c.written) {
+            EXPECT_FALSE(FileExists(dir.File("disk.raw")));
+            continue;
+        }
+        // Raw 16-bit stereo: the shot's samples are in it.
+        const std::string raw = ReadFile(dir.File("disk.raw"));
+        EXPECT_GT(raw.size(), size_t(48000));
+        const int16_t expected = int16_t((int32_t(ShotLevel) * (200 * 32768 / 255) >> 15) * 80 / 100);
+        long matching = 0;
+        for (size_t i = 0; i + 1 < raw.size(); i += 2)
+            matching += int16_t(uint16_t(uint8_t(raw[i])) | uint16_t(uint8_t(raw[i + 1])) << 8) == expected;
+        EXPECT_GT(matching, 4000) << "the shot is not in the disk driver's file";
+    }
+}
