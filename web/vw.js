@@ -17,7 +17,8 @@
 // directory that is not kept, for tests).
 //
 // The program reaches the page through Module.vw (platform/browser/machine.cpp): present,
-// screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting.
+// screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting, and
+// for the sound device audioOpen and audioClose (platform/browser/audio.cpp).
 "use strict";
 
 var Module = (function () {
@@ -128,7 +129,61 @@ var Module = (function () {
         canvas.style.imageRendering = smooth ? "auto" : "pixelated";
     }
 
+    //-------------------------------------------------------------------------
+    // Sound: the device's mix pulled in blocks into the browser's audio
+    //-------------------------------------------------------------------------
+    let audio = null;          // the AudioContext, while the device is open
+    let audioNode = null;      // its script processor
+    const AudioBlock = 2048;   // frames a pull asks for (43 ms at 48,000 per second)
+    let audioPulls = 0;        // blocks pulled, for the tests
+    let audioHeard = 0;        // and of them, blocks that were not silent
+
+    function audioOpen(rate) {
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return false;
+        try {
+            audio = new Context({ sampleRate: rate, latencyHint: "interactive" });
+        } catch (e) {
+            try { audio = new Context(); } catch (e2) { audio = null; return false; }
+        }
+        audioNode = audio.createScriptProcessor(AudioBlock, 0, 2);
+        audioNode.onaudioprocess = event => {
+            const out = event.outputBuffer;
+            const left = out.getChannelData(0), right = out.getChannelData(1);
+            // The context's own rate where the browser would not take the device's.
+            const frames = Math.max(1, Math.round(out.length * rate / audio.sampleRate));
+            const at = Module._BrowserAudioPull(frames) >> 1;
+            ++audioPulls;
+            const samples = Module.HEAP16;
+            let heard = false;
+            for (let i = 0; i < frames * 2 && !heard; ++i) heard = samples[at + i] !== 0;
+            if (heard) ++audioHeard;
+            for (let i = 0; i < out.length; ++i) {
+                const f = Math.min(frames - 1, Math.floor(i * frames / out.length));
+                left[i] = samples[at + 2 * f] / 32768;
+                right[i] = samples[at + 2 * f + 1] / 32768;
+            }
+        };
+        audioNode.connect(audio.destination);
+        return true;
+    }
+
+    function audioClose() {
+        if (audioNode) audioNode.disconnect();
+        if (audio) audio.close().catch(() => {});
+        audioNode = null;
+        audio = null;
+    }
+
+    // Browsers start a page's audio only after a key or a click.
+    function resumeAudio() {
+        if (audio && audio.state === "suspended") audio.resume().catch(() => {});
+    }
+
     const vw = {
+        audioOpen: audioOpen,
+        audioClose: audioClose,
+        audioState() { return { state: audio ? audio.state : "none", pulls: audioPulls, heard: audioHeard }; },
         present(rgba, scale, x, y, w, h) {
             picture.data.set(rgba);
             if (ScaleModes[scale] === "aspect") {
@@ -444,6 +499,7 @@ var Module = (function () {
             setStatus("The scaling applies when the program starts again.");
         });
         $("again").addEventListener("click", () => location.reload());
+        for (const type of ["keydown", "mousedown", "touchstart"]) window.addEventListener(type, resumeAudio, true);
         window.addEventListener("resize", redrawWanted);
         document.addEventListener("fullscreenchange", () => setTimeout(redrawWanted, 0));
         if (window.ResizeObserver) new ResizeObserver(redrawWanted).observe(holder);

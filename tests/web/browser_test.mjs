@@ -5,14 +5,18 @@
 //   node tests/web/browser_test.mjs SITE_DIR NATIVE_BUILD
 //
 // Cases:
-//   - the game on the virtual clock (a flight with shots on level 0) and the editor on the
+//   - the game on the virtual clock (a flight with shots on level 0, its sound mixed into a
+//     file) and the editor on the
 //     virtual clock (load, pick, stamp, save) run the same input script in the page and as
 //     the native programs on the headless machine: the captures hold the same pictures
 //     (header, palette and every pixel, byte for byte; the page stores its PNGs
 //     uncompressed), the console output is the same, and the saved level's bytes are the
-//     native run's;
+//     native run's, and so is the game's sound file;
 //   - the game on the real clock: frames are shown, and a key pressed in the page reaches
-//     the game (held Q ends it, with its closing lines on the page's console).
+//     the game (held Q ends it, with its closing lines on the page's console), after which
+//     the page's audio plays the sound device's mix;
+//   - the editor on the real clock, worked with the page's mouse through the file dialog;
+//   - levelgen answered through the page's input line, its level kept over a reload.
 // VW_WEB_SHOTS=DIR keeps screenshots of the game and the editor pages.
 // Exits 0 when every case passed, 1 otherwise.
 import { spawnSync } from "node:child_process";
@@ -81,7 +85,12 @@ async function runInPage(browser, server, page, program, args, scriptText, env, 
     const result = await tab.evaluate(`(() => {
         const files = {};
         for (const name of ${JSON.stringify(files)}) {
-            try { files[name] = btoa(String.fromCharCode.apply(null, Array.from(Module.FS.readFile("/player/" + name))));
+            try {
+                const bytes = Module.FS.readFile("/player/" + name);
+                let text = "";
+                for (let at = 0; at < bytes.length; at += 8192)
+                    text += String.fromCharCode.apply(null, Array.from(bytes.subarray(at, at + 8192)));
+                files[name] = btoa(text);
             } catch (e) { files[name] = null; }
         }
         return { code: window.vwExitCode, console: document.getElementById("console").textContent, files };
@@ -234,6 +243,16 @@ async function realClockCase(browser, server) {
     await tab.send("Page.bringToFront");
     await tab.evaluate("document.getElementById('screen').focus(), true");
     await shoot(tab, shotsDir, "game.png");
+    // A shot (Space): the first key lets the page's audio start, and the device's mix is
+    // pulled from then on.
+    const space = { key: " ", code: "Space", windowsVirtualKeyCode: 32, nativeVirtualKeyCode: 32 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...space });
+    await new Promise(r => setTimeout(r, 100));
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...space });
+    await new Promise(r => setTimeout(r, 700));
+    const sound = await tab.evaluate("Module.vw.audioState()");
+    check("real clock: the game's sound plays in the page after the first key",
+          sound.state === "running" && sound.heard > 0, JSON.stringify(sound));
     // Q held: the game's quit key. The game ends and prints its closing lines.
     const key = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
     await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
@@ -310,8 +329,8 @@ let crashed = null;
 try {
     const time = { VW_TIME: "10:00:00" };
     await sameRunCase(browser, server, { name: "game, flight with shots on level 0", page: "game.html", program: "VEKTRO",
-        args: ["0"], script: flight, env: time,
-        files: ["flight0.png", "flight1.png", "flight2.png", "flight3.png", "flight4.png", "flight5.png"] });
+        args: ["0"], script: flight, env: { ...time, VW_AUDIO: "flight.wav" },
+        files: ["flight0.png", "flight1.png", "flight2.png", "flight3.png", "flight4.png", "flight5.png", "flight.wav"] });
     const editorDir = await sameRunCase(browser, server, { name: "editor, load pick stamp save", page: "editor.html", program: "worldedit",
         args: [], script: editorScript(), env: time,
         files: ["loaded.png", "picker.png", "stamped.png", "saved.png", "VEKTRO00.LEV"] });
