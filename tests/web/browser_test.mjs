@@ -298,6 +298,7 @@ async function levelgenCase(browser, server) {
     const written = await tab.evaluate(`(() => {
         try { return btoa(String.fromCharCode.apply(null, Array.from(Module.FS.readFile("/player/Vektro07.LEV")))); }
         catch (e) { return ""; } })()`);
+    await shoot(tab, shotsDir, "levelgen.png");
     check("levelgen: answers typed into the page end it with 0", code === 0, String(code));
     check("levelgen: the level written is the native run's", nativeLevel.length > 0 &&
           Buffer.compare(Buffer.from(written, "base64"), nativeLevel) === 0);
@@ -321,6 +322,10 @@ async function editorShot(browser, server) {
     await new Promise(r => setTimeout(r, 500));
     await shoot(tab, shotsDir, "editor.png");
     await tab.close();
+    const start = await openPage(browser, `http://127.0.0.1:${server.address().port}/index.html`);
+    await start.waitFor("document.readyState === 'complete'", 30);
+    await shoot(start, shotsDir, "start.png");
+    await start.close();
 }
 
 const server = await serve(siteDir);
@@ -345,7 +350,8 @@ const exited = new Promise(resolve => browser.child.once("exit", resolve));
 browser.child.kill();
 await exited;
 server.close();
-fs.rmSync(scratch, { recursive: true, force: true });
+// Chromium's helper processes may still be leaving the profile.
+try { fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); } catch (e) { /* left in the temporary directory */ }
 if (crashed) {
     console.error("browser test stopped: " + (crashed.stack || crashed));
     console.error(browser.stderr().slice(-3000));

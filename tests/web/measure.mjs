@@ -80,5 +80,6 @@ const exited = new Promise(resolve => browser.child.once("exit", resolve));
 browser.child.kill();
 await exited;
 server.close();
-fs.rmSync(scratch, { recursive: true, force: true });
+// Chromium's helper processes may still be leaving the profile.
+try { fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); } catch (e) { /* left in the temporary directory */ }
 process.exit(0);
