@@ -202,11 +202,14 @@ async function realClockEditorCase(browser, server, nativeDir) {
     await tab.close();
 }
 
-// The game: takes off, shoots, turns, fires a missile, holds Q to quit.
+// The game: takes off, shoots, turns, fires a missile, shoots and turns with a game pad,
+// holds Q to quit.
 const flight = [
     "20 capture flight0.png", "40 down 72", "100 down 57", "130 capture flight1.png", "160 up 57",
     "170 down 75", "230 capture flight2.png", "260 up 75", "270 down 28", "290 up 28", "300 capture flight3.png",
-    "330 down 57", "360 capture flight4.png", "400 up 57", "410 up 72", "450 capture flight5.png", "480 down 16",
+    "330 down 57", "360 capture flight4.png", "400 up 57", "410 up 72", "420 pad 1 plug", "425 pad 1 down A",
+    "440 pad 1 axis LeftX -30000", "450 capture flight5.png", "460 pad 1 up A", "465 pad 1 axis LeftX 0",
+    "470 capture flight6.png", "480 down 16",
 ].join("\n") + "\n";
 
 // The editor: VEKTRO00.LEV loaded (the dialog's first row), tiles picked with the right
@@ -312,6 +315,35 @@ async function levelgenCase(browser, server) {
     await again.close();
 }
 
+// A new version of the site bundles a changed VEKTRO.INI and VEKTRO.PAL: the player's
+// changed VEKTRO.INI stays and the new one goes beside it as VEKTRO.INI.new (said once on
+// the page); the palette the player never changed is brought up to date.
+async function bundledUpdateCase(browser, server) {
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const first = await openPage(browser, base + "/levelgen.html");
+    await first.waitFor("window.vwStarted", 30);
+    const mine = "; mine\r\n";
+    await first.evaluate(`Module.FS.writeFile("/player/VEKTRO.INI", ${JSON.stringify(mine)}), true`);
+    await first.evaluate(`new Promise(r => Module.FS.syncfs(false, () => r(true)))`);
+    await first.close();
+    const newIni = Buffer.from("; a new version\r\n"), newPal = Buffer.alloc(768, 7);
+    extraFiles.set("/bundled/VEKTRO.INI", newIni);
+    extraFiles.set("/bundled/VEKTRO.PAL", newPal);
+    const second = await openPage(browser, base + "/levelgen.html");
+    await second.waitFor("window.vwStarted", 30);
+    const read = name => second.evaluate(`(() => { try { return Array.from(Module.FS.readFile("/player/${name}")); }
+                                                   catch (e) { return null; } })()`);
+    const ini = await read("VEKTRO.INI"), iniNew = await read("VEKTRO.INI.new"), pal = await read("VEKTRO.PAL");
+    const notes = await second.evaluate("document.getElementById('notes').textContent");
+    extraFiles.delete("/bundled/VEKTRO.INI");
+    extraFiles.delete("/bundled/VEKTRO.PAL");
+    check("update: the player's changed VEKTRO.INI stays", ini && Buffer.from(ini).toString() === mine);
+    check("update: the new VEKTRO.INI goes beside it, and the page says so",
+          iniNew && Buffer.compare(Buffer.from(iniNew), newIni) === 0 && /VEKTRO\.INI\.new/.test(notes), notes);
+    check("update: the unchanged VEKTRO.PAL is replaced by the new one", pal && Buffer.compare(Buffer.from(pal), newPal) === 0);
+    await second.close();
+}
+
 async function editorShot(browser, server) {
     if (!shotsDir) return;
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
@@ -335,13 +367,14 @@ try {
     const time = { VW_TIME: "10:00:00" };
     await sameRunCase(browser, server, { name: "game, flight with shots on level 0", page: "game.html", program: "VEKTRO",
         args: ["0"], script: flight, env: { ...time, VW_AUDIO: "flight.wav" },
-        files: ["flight0.png", "flight1.png", "flight2.png", "flight3.png", "flight4.png", "flight5.png", "flight.wav"] });
+        files: ["flight0.png", "flight1.png", "flight2.png", "flight3.png", "flight4.png", "flight5.png", "flight6.png", "flight.wav"] });
     const editorDir = await sameRunCase(browser, server, { name: "editor, load pick stamp save", page: "editor.html", program: "worldedit",
         args: [], script: editorScript(), env: time,
         files: ["loaded.png", "picker.png", "stamped.png", "saved.png", "VEKTRO00.LEV"] });
     await realClockCase(browser, server);
     await realClockEditorCase(browser, server, editorDir);
     await levelgenCase(browser, server);
+    await bundledUpdateCase(browser, server);
     await editorShot(browser, server);
 } catch (e) {
     crashed = e;
