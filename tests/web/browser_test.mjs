@@ -246,6 +246,17 @@ async function realClockCase(browser, server) {
     await tab.send("Page.bringToFront");
     await tab.evaluate("document.getElementById('screen').focus(), true");
     await shoot(tab, shotsDir, "game.png");
+    // Alt+Enter: fullscreen and back, the keys never reaching the game.
+    const enter = { key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, nativeVirtualKeyCode: 13, modifiers: 1 };
+    const altEnter = async () => {
+        await tab.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...enter });
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...enter });
+        await new Promise(r => setTimeout(r, 500));
+        return tab.evaluate("document.fullscreenElement ? document.fullscreenElement.id : ''");
+    };
+    const on = await altEnter(), off = await altEnter();
+    check("real clock: Alt+Enter shows the screen in fullscreen and back", on === "screen-holder" && off === "",
+          JSON.stringify([on, off]));
     // A shot (Space): the first key lets the page's audio start, and the device's mix is
     // pulled from then on.
     const space = { key: " ", code: "Space", windowsVirtualKeyCode: 32, nativeVirtualKeyCode: 32 };
