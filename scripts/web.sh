@@ -55,7 +55,10 @@ fi
 [ -d "$native/run" ] || skip "no bundled files in $native/run"
 
 # The programs.
-emcmake cmake -S "$root/web" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release -DVW_WERROR=ON >/dev/null
+if ! log=$(emcmake cmake -S "$root/web" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release -DVW_WERROR=ON 2>&1); then
+    echo "$log" >&2
+    exit 1
+fi
 cmake --build "$out/wasm" -j"$jobs" >/dev/null
 
 # The site: the start page, one page per program, the programs and the bundled files.
