@@ -501,6 +501,8 @@ var Module = (function () {
         $("again").addEventListener("click", () => location.reload());
         for (const type of ["keydown", "mousedown", "touchstart"]) window.addEventListener(type, resumeAudio, true);
         window.addEventListener("resize", redrawWanted);
+        // Leaving the page: what is still to be written goes to IndexedDB now.
+        window.addEventListener("pagehide", () => { if (syncTimer) { clearTimeout(syncTimer); persistNow(); } });
         document.addEventListener("fullscreenchange", () => setTimeout(redrawWanted, 0));
         if (window.ResizeObserver) new ResizeObserver(redrawWanted).observe(holder);
     }
