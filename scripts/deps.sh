@@ -35,3 +35,8 @@ VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file
 VW_MEASURE_PACKAGES=(xvfb xauth xdotool imagemagick)
 # What the fuzz targets need (scripts/fuzz.sh): clang with libFuzzer and its sanitizers.
 VW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What scripts/web.sh needs to build the web site: Debian's emscripten (which brings
+# Debian's node) and python3 for serving it.
+VW_WEB_PACKAGES=(emscripten python3)
+# What its browser tests need besides: Debian's Chromium, driven over its DevTools pipe.
+VW_WEB_TEST_PACKAGES=(chromium)

@@ -13,6 +13,9 @@ cmake --build "$root/build" -j"$jobs"
 (cd "$root/build" && ctest --output-on-failure -j"$jobs" --timeout 300 -LE benchmark)
 # The benchmarks, one at a time in their short mode, with their figures printed.
 (cd "$root/build" && ctest --output-on-failure --timeout 300 -L benchmark -V)
+# The web site in headless Chromium, against the programs just built (skipped with a
+# message where emscripten or Chromium cannot be installed).
+VW_WEB_OPTIONAL=1 bash "$root/scripts/web.sh" --test "$root/build"
 
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVW_SANITIZE=ON \
       -DVW_WERROR=ON -DVW_BENCHMARKS=OFF >/dev/null

@@ -1,0 +1,405 @@
+// tests/web/browser_test.mjs -- the web site in a real browser: Debian's Chromium, headless,
+// driven over its DevTools protocol (on the pipe Chromium offers with
+// --remote-debugging-pipe, so no client package is needed).
+//
+//   node tests/web/browser_test.mjs SITE_DIR NATIVE_BUILD
+//
+// Cases:
+//   - the game on the virtual clock (a flight with shots on level 0, its sound mixed into a
+//     file) and the editor on the
+//     virtual clock (load, pick, stamp, save) run the same input script in the page and as
+//     the native programs on the headless machine: the captures hold the same pictures
+//     (header, palette and every pixel, byte for byte; the page stores its PNGs
+//     uncompressed), the console output is the same, and the saved level's bytes are the
+//     native run's, and so is the game's sound file;
+//   - the game on the real clock: frames are shown, and a key pressed in the page reaches
+//     the game (held Q ends it, with its closing lines on the page's console), after which
+//     the page's audio plays the sound device's mix;
+//   - the editor on the real clock, worked with the page's mouse through the file dialog;
+//   - levelgen answered through the page's input line, its level kept over a reload.
+// VW_WEB_SHOTS=DIR keeps screenshots of the game and the editor pages.
+// Exits 0 when every case passed, 1 otherwise.
+import { spawnSync } from "node:child_process";
+
+import * as fs from "node:fs";
+import * as os from "node:os";
+import * as path from "node:path";
+import * as zlib from "node:zlib";
+
+import { extraFiles, openPage, screenshot as shoot, serve, startBrowser } from "./chromium.mjs";
+
+const [siteDir, nativeBuild] = process.argv.slice(2).map(p => path.resolve(p));
+if (!siteDir || !nativeBuild) {
+    console.error("usage: node browser_test.mjs SITE_DIR NATIVE_BUILD");
+    process.exit(2);
+}
+const shotsDir = process.env.VW_WEB_SHOTS || "";
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vw-web-"));
+
+//-----------------------------------------------------------------------------
+// Pictures: what a PNG holds, independent of how its image data was compressed
+//-----------------------------------------------------------------------------
+function pictureOf(bytes) {
+    if (bytes.subarray(0, 8).toString("binary") !== "\x89PNG\r\n\x1a\n") return { text: bytes.toString("binary") };
+    const chunks = [];
+    const idat = [];
+    for (let at = 8; at < bytes.length;) {
+        const length = bytes.readUInt32BE(at);
+        const type = bytes.subarray(at + 4, at + 8).toString("binary");
+        const data = bytes.subarray(at + 8, at + 8 + length);
+        if (type === "IDAT") idat.push(data); else chunks.push(type + ":" + data.toString("hex"));
+        at += 12 + length;
+    }
+    return { chunks: chunks.join("|"), rows: zlib.inflateSync(Buffer.concat(idat)) };
+}
+
+function samePicture(a, b) {
+    const pa = pictureOf(a), pb = pictureOf(b);
+    if (pa.text !== undefined || pb.text !== undefined) return pa.text === pb.text;
+    return pa.chunks === pb.chunks && Buffer.compare(pa.rows, pb.rows) === 0;
+}
+
+//-----------------------------------------------------------------------------
+// The native programs on the headless machine
+//-----------------------------------------------------------------------------
+function runNative(program, args, scriptText, env) {
+    const dir = fs.mkdtempSync(path.join(scratch, program + "-"));
+    for (const name of fs.readdirSync(path.join(nativeBuild, "run")))
+        fs.copyFileSync(path.join(nativeBuild, "run", name), path.join(dir, name));
+    fs.writeFileSync(path.join(scratch, program + ".script"), scriptText);
+    const run = spawnSync(path.join(nativeBuild, "bin", program), args, {
+        cwd: dir, encoding: "buffer", timeout: 120000,
+        env: { ...process.env, ...env, VW_MACHINE: "headless", VW_SCRIPT: path.join(scratch, program + ".script") },
+    });
+    return { dir, status: run.status, output: run.stdout.toString("utf8"), errors: run.stderr.toString("utf8") };
+}
+
+// The same script in the page, on its headless machine; the files named come back.
+async function runInPage(browser, server, page, program, args, scriptText, env, files) {
+    const scriptPath = "/scripts/" + program + ".txt";
+    extraFiles.set(scriptPath, Buffer.from(scriptText));
+    const query = new URLSearchParams({ args: args.join(" "), script: scriptPath, store: "memory",
+                                        VW_MACHINE: "headless", ...env });
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/${page}?${query}`);
+    await tab.waitFor("window.vwExitCode !== undefined", 120);
+    const result = await tab.evaluate(`(() => {
+        const files = {};
+        for (const name of ${JSON.stringify(files)}) {
+            try {
+                const bytes = Module.FS.readFile("/player/" + name);
+                let text = "";
+                for (let at = 0; at < bytes.length; at += 8192)
+                    text += String.fromCharCode.apply(null, Array.from(bytes.subarray(at, at + 8192)));
+                files[name] = btoa(text);
+            } catch (e) { files[name] = null; }
+        }
+        return { code: window.vwExitCode, console: document.getElementById("console").textContent, files };
+    })()`);
+    await tab.close();
+    for (const name of Object.keys(result.files))
+        result.files[name] = result.files[name] === null ? null : Buffer.from(result.files[name], "base64");
+    return result;
+}
+
+//-----------------------------------------------------------------------------
+// Cases
+//-----------------------------------------------------------------------------
+const failures = [];
+function check(name, ok, detail = "") {
+    console.log((ok ? "ok     " : "FAILED ") + name + (ok || !detail ? "" : "\n        " + detail));
+    if (!ok) failures.push(name);
+}
+
+// Lines as the page shows them: DOS line ends once.
+const pageLines = text => text.replace(/\r\n/g, "\n").replace(/\r/g, "");
+
+async function sameRunCase(browser, server, c) {
+    const native = runNative(c.program, c.args, c.script, c.env);
+    check(`${c.name}: native run ends with 0`, native.status === 0, native.errors);
+    const inPage = await runInPage(browser, server, c.page, c.program, c.args, c.script, c.env, c.files);
+    check(`${c.name}: page run ends with 0`, inPage.code === 0, inPage.console.slice(-2000));
+    for (const name of c.files) {
+        const nativeBytes = fs.existsSync(path.join(native.dir, name)) ? fs.readFileSync(path.join(native.dir, name)) : null;
+        const pageBytes = inPage.files[name];
+        if (nativeBytes === null || pageBytes === null) {
+            check(`${c.name}: ${name} written by both`, false, `native ${nativeBytes !== null}, page ${pageBytes !== null}`);
+        } else if (name.endsWith(".png")) {
+            check(`${c.name}: ${name} the same picture`, samePicture(nativeBytes, pageBytes));
+        } else {
+            check(`${c.name}: ${name} byte for byte`, Buffer.compare(nativeBytes, pageBytes) === 0);
+        }
+    }
+    // The page shows standard output and standard error together; the native run's
+    // standard error holds only the tick limit's lines, which these scripts never reach.
+    if (process.env.VW_WEB_DUMP) {
+        fs.writeFileSync(path.join(process.env.VW_WEB_DUMP, c.program + ".native.txt"), native.output);
+        fs.writeFileSync(path.join(process.env.VW_WEB_DUMP, c.program + ".page.txt"), inPage.console);
+    }
+    check(`${c.name}: the same console output`, pageLines(native.output) === pageLines(inPage.console),
+          JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
+    return native.dir;
+}
+
+// The colours of an indexed PNG's pixels (filter 0 rows, as the captures are written).
+function coloursOf(bytes) {
+    const p = pictureOf(bytes);
+    const palette = Buffer.from(p.chunks.split("|").find(c => c.startsWith("PLTE:")).slice(5), "hex");
+    const colours = [];
+    for (let y = 0; y < 200; ++y) {
+        if (p.rows[y * 321] !== 0) throw new Error("a capture row with a filter");
+        for (let x = 0; x < 320; ++x) {
+            const i = p.rows[y * 321 + 1 + x];
+            colours.push((palette[i * 3] << 16) | (palette[i * 3 + 1] << 8) | palette[i * 3 + 2]);
+        }
+    }
+    return colours;
+}
+
+// The editor on the real clock, worked with the page's mouse: Load, the first row, OK.
+// The screen then shows exactly what the headless run captured at the same point (the
+// cursor stands on OK in both).
+async function realClockEditorCase(browser, server, nativeDir) {
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await tab.send("Page.bringToFront");
+    // Where a frame pixel's centre is on the page, from the frame's place in the screen.
+    const place = await tab.evaluate(`(() => {
+        const r = document.getElementById("screen").getBoundingClientRect();
+        return { x: r.left, y: r.top, w: r.width, h: r.height };
+    })()`);
+    const at = (fx, fy) => ({ x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 });
+    const pause = ms => new Promise(r => setTimeout(r, ms));
+    const click = async (fx, fy) => {
+        const p = at(fx, fy);
+        await tab.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...p });
+        await pause(150);
+        await tab.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...p });
+        await pause(150);
+        await tab.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...p });
+        await pause(400);
+    };
+    await click(280, 8);
+    await click(100, 58);
+    await click(210, 45);
+    await pause(800);
+    await shoot(tab, shotsDir, "editor-loaded.png");
+    const shown = await tab.evaluate(`(() => {
+        const c = document.getElementById("screen");
+        const kx = c.width / 320, ky = c.height / 200;
+        const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        const colours = [];
+        for (let y = 0; y < 200; ++y)
+            for (let x = 0; x < 320; ++x) {
+                const i = ((Math.floor(y * ky + ky / 2)) * c.width + Math.floor(x * kx + kx / 2)) * 4;
+                colours.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+            }
+        return colours;
+    })()`);
+    const expected = coloursOf(fs.readFileSync(path.join(nativeDir, "loaded.png")));
+    const differing = expected.filter((c, i) => c !== shown[i]).length;
+    check("real clock: the editor worked with the page's mouse shows the headless run's loaded level",
+          differing === 0, differing + " pixels differ");
+    await tab.close();
+}
+
+// The game: takes off, shoots, turns, fires a missile, shoots and turns with a game pad,
+// holds Q to quit.
+const flight = [
+    "20 capture flight0.png", "40 down 72", "100 down 57", "130 capture flight1.png", "160 up 57",
+    "170 down 75", "230 capture flight2.png", "260 up 75", "270 down 28", "290 up 28", "300 capture flight3.png",
+    "330 down 57", "360 capture flight4.png", "400 up 57", "410 up 72", "420 pad 1 plug", "425 pad 1 down A",
+    "440 pad 1 axis LeftX -30000", "450 capture flight5.png", "460 pad 1 up A", "465 pad 1 axis LeftX 0",
+    "470 capture flight6.png", "480 down 16",
+].join("\n") + "\n";
+
+// The editor: VEKTRO00.LEV loaded (the dialog's first row), tiles picked with the right
+// button in the picker, stamped twice with the left, saved over itself, quit.
+function editorScript() {
+    const lines = [];
+    let tick = 10;
+    const at = (event) => lines.push(`${tick} ${event}`);
+    const mouse = (x, y, b) => at(`mouse ${x} ${y} ${b}`);
+    const click = (x, y, after = 30) => { mouse(x, y, 1); tick += 10; mouse(x, y, 0); tick += after; };
+    const dialog = (button, row) => { click(...button); if (row >= 0) click(100, 58 + 8 * row); click(210, 45, 60); };
+    dialog([280, 8], 0);
+    at("capture loaded.png"); tick += 5;
+    click(283, 50);
+    at("capture picker.png"); tick += 5;
+    mouse(20, 5, 2); tick += 10; mouse(40, 20, 2); tick += 10; mouse(40, 20, 0); tick += 20;
+    click(283, 50);
+    click(50, 50, 20);
+    click(130, 90, 20);
+    at("capture stamped.png"); tick += 5;
+    dialog([280, 22], 0);
+    at("capture saved.png"); tick += 5;
+    click(280, 36);
+    return lines.join("\n") + "\n";
+}
+
+async function realClockCase(browser, server) {
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/game.html?args=0&store=memory`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    const first = await tab.evaluate("Module.vw.framesShown()");
+    await new Promise(r => setTimeout(r, 1500));
+    const later = await tab.evaluate("Module.vw.framesShown()");
+    check("real clock: frames are shown", later > first + 10, `${first} then ${later} frames`);
+    await tab.send("Page.bringToFront");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    await shoot(tab, shotsDir, "game.png");
+    // Alt+Enter: fullscreen and back, the keys never reaching the game.
+    const enter = { key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, nativeVirtualKeyCode: 13, modifiers: 1 };
+    const altEnter = async () => {
+        await tab.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...enter });
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...enter });
+        await new Promise(r => setTimeout(r, 500));
+        return tab.evaluate("document.fullscreenElement ? document.fullscreenElement.id : ''");
+    };
+    const on = await altEnter(), off = await altEnter();
+    check("real clock: Alt+Enter shows the screen in fullscreen and back", on === "screen-holder" && off === "",
+          JSON.stringify([on, off]));
+    // A shot (Space): the first key lets the page's audio start, and the device's mix is
+    // pulled from then on.
+    const space = { key: " ", code: "Space", windowsVirtualKeyCode: 32, nativeVirtualKeyCode: 32 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...space });
+    await new Promise(r => setTimeout(r, 100));
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...space });
+    await new Promise(r => setTimeout(r, 700));
+    const sound = await tab.evaluate("Module.vw.audioState()");
+    check("real clock: the game's sound plays in the page after the first key",
+          sound.state === "running" && sound.heard > 0, JSON.stringify(sound));
+    // Q held: the game's quit key. The game ends and prints its closing lines.
+    const key = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
+    for (let i = 0; i < 20; ++i) {
+        await new Promise(r => setTimeout(r, 50));
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", autoRepeat: true, ...key });
+    }
+    let ended = false;
+    try { await tab.waitFor("window.vwExitCode !== undefined", 20); ended = true; } catch (e) { /* reported below */ }
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+    const text = await tab.evaluate("document.getElementById('console').textContent");
+    check("real clock: a key reaches the game (held Q ends it)", ended && /frame/i.test(text), text.slice(-500));
+    await tab.close();
+}
+
+// levelgen on the real clock, answered through the page's input line as a user types;
+// the level it writes is the native run's, and it is still there after a reload (the
+// player's directory in IndexedDB).
+async function levelgenCase(browser, server) {
+    const answers = ["7", "12", "9"];
+    const nativeDir = fs.mkdtempSync(path.join(scratch, "levelgen-"));
+    spawnSync(path.join(nativeBuild, "bin", "levelgen"), [], {
+        cwd: nativeDir, input: Buffer.from(answers.join("\n") + "\n"), env: { ...process.env, VW_MACHINE: "headless" },
+        timeout: 60000 });
+    // The generator writes "Vektro07.LEV"; the game finds it without regard to case.
+    const nativeFile = path.join(nativeDir, "Vektro07.LEV");
+    const nativeLevel = fs.existsSync(nativeFile) ? fs.readFileSync(nativeFile) : Buffer.alloc(0);
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const tab = await openPage(browser, base + "/levelgen.html");
+    for (const [i, answer] of answers.entries()) {
+        await tab.waitFor("window.vwStarted && /: $/.test(document.getElementById('console').textContent)", 30);
+        const before = await tab.evaluate("document.getElementById('console').textContent.length");
+        await tab.evaluate("document.getElementById('line').focus(), true");
+        await tab.send("Input.insertText", { text: answer });
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 });
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 });
+        // The next question, or after the last answer the end.
+        if (i + 1 < answers.length)
+            await tab.waitFor(`document.getElementById('console').textContent.length > ${before} + ${answer.length + 1}`, 30);
+    }
+    await tab.waitFor("window.vwExitCode !== undefined", 30);
+    const code = await tab.evaluate("window.vwExitCode");
+    const written = await tab.evaluate(`(() => {
+        try { return btoa(String.fromCharCode.apply(null, Array.from(Module.FS.readFile("/player/Vektro07.LEV")))); }
+        catch (e) { return ""; } })()`);
+    await shoot(tab, shotsDir, "levelgen.png");
+    check("levelgen: answers typed into the page end it with 0", code === 0, String(code));
+    check("levelgen: the level written is the native run's", nativeLevel.length > 0 &&
+          Buffer.compare(Buffer.from(written, "base64"), nativeLevel) === 0);
+    await tab.close();
+    const again = await openPage(browser, base + "/levelgen.html");
+    await again.waitFor("window.vwStarted", 30);
+    const kept = await again.evaluate("Module.FS.readdir('/player').join(' ')");
+    check("levelgen: the new level is kept over a reload", / Vektro07.LEV/.test(" " + kept), kept);
+    check("bundled files and their manifest are in the player's directory",
+          / VEKTRO00.LEV/.test(" " + kept) && / .bundled-files/.test(" " + kept), kept);
+    await again.close();
+}
+
+// A new version of the site bundles a changed VEKTRO.INI and VEKTRO.PAL: the player's
+// changed VEKTRO.INI stays and the new one goes beside it as VEKTRO.INI.new (said once on
+// the page); the palette the player never changed is brought up to date.
+async function bundledUpdateCase(browser, server) {
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const first = await openPage(browser, base + "/levelgen.html");
+    await first.waitFor("window.vwStarted", 30);
+    const mine = "; mine\r\n";
+    await first.evaluate(`Module.FS.writeFile("/player/VEKTRO.INI", ${JSON.stringify(mine)}), true`);
+    await first.evaluate(`new Promise(r => Module.FS.syncfs(false, () => r(true)))`);
+    await first.close();
+    const newIni = Buffer.from("; a new version\r\n"), newPal = Buffer.alloc(768, 7);
+    extraFiles.set("/bundled/VEKTRO.INI", newIni);
+    extraFiles.set("/bundled/VEKTRO.PAL", newPal);
+    const second = await openPage(browser, base + "/levelgen.html");
+    await second.waitFor("window.vwStarted", 30);
+    const read = name => second.evaluate(`(() => { try { return Array.from(Module.FS.readFile("/player/${name}")); }
+                                                   catch (e) { return null; } })()`);
+    const ini = await read("VEKTRO.INI"), iniNew = await read("VEKTRO.INI.new"), pal = await read("VEKTRO.PAL");
+    const notes = await second.evaluate("document.getElementById('notes').textContent");
+    extraFiles.delete("/bundled/VEKTRO.INI");
+    extraFiles.delete("/bundled/VEKTRO.PAL");
+    check("update: the player's changed VEKTRO.INI stays", ini && Buffer.from(ini).toString() === mine);
+    check("update: the new VEKTRO.INI goes beside it, and the page says so",
+          iniNew && Buffer.compare(Buffer.from(iniNew), newIni) === 0 && /VEKTRO\.INI\.new/.test(notes), notes);
+    check("update: the unchanged VEKTRO.PAL is replaced by the new one", pal && Buffer.compare(Buffer.from(pal), newPal) === 0);
+    await second.close();
+}
+
+async function editorShot(browser, server) {
+    if (!shotsDir) return;
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await new Promise(r => setTimeout(r, 500));
+    // The pointer over the map window, where the driver draws its cursor.
+    await tab.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: 300, y: 250 });
+    await new Promise(r => setTimeout(r, 500));
+    await shoot(tab, shotsDir, "editor.png");
+    await tab.close();
+    const start = await openPage(browser, `http://127.0.0.1:${server.address().port}/index.html`);
+    await start.waitFor("document.readyState === 'complete'", 30);
+    await shoot(start, shotsDir, "start.png");
+    await start.close();
+}
+
+const server = await serve(siteDir);
+const browser = startBrowser(scratch);
+let crashed = null;
+try {
+    const time = { VW_TIME: "10:00:00" };
+    await sameRunCase(browser, server, { name: "game, flight with shots on level 0", page: "game.html", program: "VEKTRO",
+        args: ["0"], script: flight, env: { ...time, VW_AUDIO: "flight.wav" },
+        files: ["flight0.png", "flight1.png", "flight2.png", "flight3.png", "flight4.png", "flight5.png", "flight6.png", "flight.wav"] });
+    const editorDir = await sameRunCase(browser, server, { name: "editor, load pick stamp save", page: "editor.html", program: "worldedit",
+        args: [], script: editorScript(), env: time,
+        files: ["loaded.png", "picker.png", "stamped.png", "saved.png", "VEKTRO00.LEV"] });
+    await realClockCase(browser, server);
+    await realClockEditorCase(browser, server, editorDir);
+    await levelgenCase(browser, server);
+    await bundledUpdateCase(browser, server);
+    await editorShot(browser, server);
+} catch (e) {
+    crashed = e;
+}
+const exited = new Promise(resolve => browser.child.once("exit", resolve));
+browser.child.kill();
+await exited;
+server.close();
+// Chromium's helper processes may still be leaving the profile.
+try { fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); } catch (e) { /* left in the temporary directory */ }
+if (crashed) {
+    console.error("browser test stopped: " + (crashed.stack || crashed));
+    console.error(browser.stderr().slice(-3000));
+    process.exit(1);
+}
+console.log(failures.length === 0 ? "All browser tests passed." : failures.length + " browser test(s) failed.");
+process.exit(failures.length === 0 ? 0 : 1);

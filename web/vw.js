@@ -1,0 +1,556 @@
+// web/vw.js -- the page around one program: its files, its console, its screen.
+//
+// A program page sets VW_PROGRAM and loads this script, then the program's own script
+// (made by emscripten). Before the program starts:
+//   - the bundled files (bundled/, listed in bundled/files.json) are fetched into /bundled;
+//   - the player's directory /player lives in the browser's IndexedDB (IDBFS) and is filled
+//     and updated from /bundled by the rules of the installed commands: missing files are
+//     copied in, a file the player never changed is replaced by a changed bundled one, a
+//     file the player changed stays and the new version goes beside it as NAME.new; the
+//     manifest .bundled-files keeps the SHA-256 of the bundled version each copy came from;
+//   - the program starts in /player, so keys and levels survive a reload.
+// Files the program writes there are written back to IndexedDB soon after.
+//
+// Query parameters: args=... (the program's command line, split at blanks); VW_*=... (the
+// platform's settings, as environment variables; VW_SCALE also from the page's choice);
+// script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); store=memory (a player's
+// directory that is not kept, for tests).
+//
+// The program reaches the page through Module.vw (platform/browser/machine.cpp): present,
+// screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting, and
+// for the sound device audioOpen and audioClose (platform/browser/audio.cpp).
+"use strict";
+
+var Module = (function () {
+    const program = window.VW_PROGRAM;
+    const query = new URLSearchParams(location.search);
+    const $ = id => document.getElementById(id);
+    const canvas = $("screen");
+    const holder = $("screen-holder");
+    const consoleView = $("console");
+    const lineInput = $("line");
+    const status = $("status");
+    const PlayerDir = "/player";
+    const BundledDir = "/bundled";
+    const ScaleModes = ["aspect", "integer", "nearest"];
+
+    //-------------------------------------------------------------------------
+    // Console: standard output and error into the page, the input line as standard input
+    //-------------------------------------------------------------------------
+    const decoder = new TextDecoder("utf-8");
+    let pendingBytes = [];
+    let flushQueued = false;
+    let lastWasCr = false;
+    const inputBytes = [];
+
+    function flushConsole() {
+        flushQueued = false;
+        if (pendingBytes.length === 0) return;
+        const text = decoder.decode(new Uint8Array(pendingBytes), { stream: true });
+        pendingBytes = [];
+        consoleView.textContent += text;
+        if (consoleView.textContent.length > 200000)
+            consoleView.textContent = consoleView.textContent.slice(-100000);
+        consoleView.scrollTop = consoleView.scrollHeight;
+    }
+
+    function consoleByte(code) {
+        if (code === null || code === undefined) return;
+        code &= 0xFF;
+        // DOS ends lines with CR LF; the page shows a line end once.
+        if (code === 13) { lastWasCr = true; return; }
+        if (lastWasCr && code !== 10) pendingBytes.push(10);
+        lastWasCr = false;
+        pendingBytes.push(code);
+        if (!flushQueued) { flushQueued = true; setTimeout(flushConsole, 0); }
+    }
+
+    // The page's own messages, beside the program's console.
+    function say(text) {
+        const note = document.createElement("p");
+        note.textContent = text;
+        $("notes").appendChild(note);
+    }
+
+    function enterLine() {
+        const line = lineInput.value;
+        lineInput.value = "";
+        // A terminal echoes what was typed.
+        flushConsole();
+        consoleView.textContent += line + "\n";
+        consoleView.scrollTop = consoleView.scrollHeight;
+        for (const b of new TextEncoder().encode(line + "\n")) inputBytes.push(b);
+    }
+
+    //-------------------------------------------------------------------------
+    // Screen
+    //-------------------------------------------------------------------------
+    const small = document.createElement("canvas");   // the 320 x 200 picture
+    small.width = 320;
+    small.height = 200;
+    const smallContext = small.getContext("2d");
+    const picture = smallContext.createImageData(320, 200);
+    const context = canvas.getContext("2d", { alpha: false });
+    let framesShown = 0;
+
+    // The screen's place on the page (the holder) in real pixels: where PlaceFrame puts the
+    // frame. The canvas covers the frame's rectangle in it; the browser's compositor scales
+    // the canvas's pixels to that rectangle (smoothly, or as whole pixels for the
+    // nearest-neighbour modes), so no full-size picture is drawn by the page itself.
+    let outputW = 1, outputH = 1;
+    function fitOutput() {
+        const ratio = window.devicePixelRatio || 1;
+        const w = Math.max(1, Math.round(holder.clientWidth * ratio));
+        const h = Math.max(1, Math.round(holder.clientHeight * ratio));
+        if (outputW === w && outputH === h) return false;
+        outputW = w;
+        outputH = h;
+        return true;
+    }
+
+    function redrawWanted() {
+        if (fitOutput() && Module._BrowserRedrawWanted) Module._BrowserRedrawWanted();
+    }
+
+    let placed = "";
+    function placeCanvas(width, height, x, y, w, h, smooth) {
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+        }
+        const ratio = window.devicePixelRatio || 1;
+        const place = [x / ratio, y / ratio, w / ratio, h / ratio, smooth].join(" ");
+        if (place === placed) return;
+        placed = place;
+        canvas.style.left = x / ratio + "px";
+        canvas.style.top = y / ratio + "px";
+        canvas.style.width = w / ratio + "px";
+        canvas.style.height = h / ratio + "px";
+        canvas.style.imageRendering = smooth ? "auto" : "pixelated";
+    }
+
+    //-------------------------------------------------------------------------
+    // Sound: the device's mix pulled in blocks into the browser's audio
+    //-------------------------------------------------------------------------
+    let audio = null;          // the AudioContext, while the device is open
+    let audioNode = null;      // its script processor
+    const AudioBlock = 2048;   // frames a pull asks for (43 ms at 48,000 per second)
+    let audioPulls = 0;        // blocks pulled, for the tests
+    let audioHeard = 0;        // and of them, blocks that were not silent
+
+    function audioOpen(rate) {
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return false;
+        try {
+            audio = new Context({ sampleRate: rate, latencyHint: "interactive" });
+        } catch (e) {
+            try { audio = new Context(); } catch (e2) { audio = null; return false; }
+        }
+        audioNode = audio.createScriptProcessor(AudioBlock, 0, 2);
+        audioNode.onaudioprocess = event => {
+            const out = event.outputBuffer;
+            const left = out.getChannelData(0), right = out.getChannelData(1);
+            // The context's own rate where the browser would not take the device's.
+            const frames = Math.max(1, Math.round(out.length * rate / audio.sampleRate));
+            const at = Module._BrowserAudioPull(frames) >> 1;
+            ++audioPulls;
+            const samples = Module.HEAP16;
+            let heard = false;
+            for (let i = 0; i < frames * 2 && !heard; ++i) heard = samples[at + i] !== 0;
+            if (heard) ++audioHeard;
+            for (let i = 0; i < out.length; ++i) {
+                const f = Math.min(frames - 1, Math.floor(i * frames / out.length));
+                left[i] = samples[at + 2 * f] / 32768;
+                right[i] = samples[at + 2 * f + 1] / 32768;
+            }
+        };
+        audioNode.connect(audio.destination);
+        return true;
+    }
+
+    function audioClose() {
+        if (audioNode) audioNode.disconnect();
+        if (audio) audio.close().catch(() => {});
+        audioNode = null;
+        audio = null;
+    }
+
+    // Browsers start a page's audio only after a key or a click.
+    function resumeAudio() {
+        if (audio && audio.state === "suspended") audio.resume().catch(() => {});
+    }
+
+    const vw = {
+        audioOpen: audioOpen,
+        audioClose: audioClose,
+        audioState() { return { state: audio ? audio.state : "none", pulls: audioPulls, heard: audioHeard }; },
+        present(rgba, scale, x, y, w, h) {
+            picture.data.set(rgba);
+            if (ScaleModes[scale] === "aspect") {
+                // Sharp pixels: a whole-number nearest-neighbour pre-scale at least the
+                // frame's size, which the compositor scales smoothly to it.
+                const kx = Math.max(1, Math.ceil(w / 320)), ky = Math.max(1, Math.ceil(h / 200));
+                smallContext.putImageData(picture, 0, 0);
+                placeCanvas(320 * kx, 200 * ky, x, y, w, h, true);
+                context.imageSmoothingEnabled = false;
+                context.drawImage(small, 0, 0, canvas.width, canvas.height);
+            } else {
+                placeCanvas(320, 200, x, y, w, h, false);
+                context.putImageData(picture, 0, 0);
+            }
+            ++framesShown;
+        },
+        screenShown(shown) {
+            holder.classList.toggle("shown", shown);
+            if (shown) {
+                fitOutput();
+                canvas.focus();
+            } else if (document.fullscreenElement) {
+                document.exitFullscreen().catch(() => {});
+            }
+        },
+        toggleFullscreen() {
+            if (document.fullscreenElement) {
+                document.exitFullscreen().catch(() => {});
+            } else if (holder.requestFullscreen) {
+                holder.requestFullscreen().catch(() => {});
+            }
+        },
+        outputWidth() { fitOutput(); return outputW; },
+        outputHeight() { fitOutput(); return outputH; },
+        cssToOutput() { return window.devicePixelRatio || 1; },
+        inputWaiting() { return inputBytes.length > 0; },
+        framesShown() { return framesShown; },
+    };
+
+    //-------------------------------------------------------------------------
+    // The player's directory
+    //-------------------------------------------------------------------------
+    // SHA-256 of bytes as hexadecimal (here, as crypto.subtle exists only on secure pages).
+    function sha256(bytes) {
+        const k = new Uint32Array([
+            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+            0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+            0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+            0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+            0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+            0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+            0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2]);
+        const h = new Uint32Array([0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19]);
+        const length = bytes.length;
+        const padded = new Uint8Array(((length + 9 + 63) >> 6) << 6);
+        padded.set(bytes);
+        padded[length] = 0x80;
+        const view = new DataView(padded.buffer);
+        view.setUint32(padded.length - 8, Math.floor(length / 0x20000000));
+        view.setUint32(padded.length - 4, (length * 8) >>> 0);
+        const w = new Uint32Array(64);
+        const rotr = (x, n) => (x >>> n) | (x << (32 - n));
+        for (let at = 0; at < padded.length; at += 64) {
+            for (let i = 0; i < 16; ++i) w[i] = view.getUint32(at + i * 4);
+            for (let i = 16; i < 64; ++i) {
+                const s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >>> 3);
+                const s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >>> 10);
+                w[i] = (w[i - 16] + s0 + w[i - 7] + s1) >>> 0;
+            }
+            let [a, b, c, d, e, f, g, hh] = h;
+            for (let i = 0; i < 64; ++i) {
+                const t1 = (hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i]) >>> 0;
+                const t2 = ((rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c))) >>> 0;
+                hh = g; g = f; f = e; e = (d + t1) >>> 0; d = c; c = b; b = a; a = (t1 + t2) >>> 0;
+            }
+            h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+        }
+        return Array.from(h, x => x.toString(16).padStart(8, "0")).join("");
+    }
+
+    const FS = () => Module.FS;
+    const exists = path => { try { FS().lstat(path); return true; } catch (e) { return false; } };
+    const isFile = path => { try { return FS().isFile(FS().stat(path).mode); } catch (e) { return false; } };
+    const isLink = path => { try { return FS().isLink(FS().lstat(path).mode); } catch (e) { return false; } };
+    const checksum = path => { try { return sha256(FS().readFile(path)); } catch (e) { return ""; } };
+
+    // The name under which the player's directory holds a name (without regard to case,
+    // the exact spelling first), or "".
+    function playerName(name) {
+        if (exists(PlayerDir + "/" + name)) return name;
+        const lower = name.toLowerCase();
+        for (const n of FS().readdir(PlayerDir)) if (n !== "." && n !== ".." && n.toLowerCase() === lower) return n;
+        return "";
+    }
+
+    // Copies a bundled file in through a temporary name.
+    function place(source, name) {
+        const temporary = PlayerDir + "/." + name + ".copying";
+        try {
+            FS().writeFile(temporary, FS().readFile(source));
+            FS().rename(temporary, PlayerDir + "/" + name);
+            return true;
+        } catch (e) {
+            try { FS().unlink(temporary); } catch (ignored) { /* nothing left */ }
+            say("cannot copy " + source + " to " + PlayerDir + "/" + name);
+            return false;
+        }
+    }
+
+    // The installed commands' rules, over /bundled and /player.
+    function fillPlayerDirectory(bundledNames) {
+        const manifestPath = PlayerDir + "/.bundled-files";
+        const recordedSums = new Map();
+        let oldLines = [];
+        if (isFile(manifestPath)) {
+            oldLines = FS().readFile(manifestPath, { encoding: "utf8" }).split("\n").filter(l => l.length > 0);
+            for (const line of oldLines) {
+                const [sum, name] = line.split(" ");
+                if (name) recordedSums.set(name, sum);
+            }
+        }
+        let manifest = "";
+        let changed = false;
+        for (const name of bundledNames) {
+            const source = BundledDir + "/" + name;
+            const bundledSum = checksum(source);
+            const recordedSum = recordedSums.get(name) || "";
+            const mine = playerName(name);
+            let nowSum = bundledSum;
+            if (mine === "") {
+                if (!place(source, name)) return false;
+            } else if (bundledSum !== recordedSum) {
+                const playerSum = checksum(PlayerDir + "/" + mine);
+                if (playerSum === bundledSum) {
+                    // the player has it already
+                } else if (recordedSum !== "" && playerSum === recordedSum && !isLink(PlayerDir + "/" + mine)) {
+                    if (!place(source, mine)) nowSum = recordedSum;
+                } else if (place(source, mine + ".new")) {
+                    say("kept your changed " + mine + "; the new version is beside it as " + mine + ".new");
+                } else {
+                    nowSum = recordedSum;
+                }
+            }
+            if (nowSum !== recordedSum) changed = true;
+            if (nowSum !== "") manifest += nowSum + " " + name + "\n";
+        }
+        // Entries of files no longer bundled are kept, in case an older version runs.
+        for (const line of oldLines) {
+            const name = line.split(" ")[1];
+            if (name && !bundledNames.includes(name)) manifest += line + "\n";
+        }
+        if (changed) {
+            FS().writeFile(manifestPath + ".writing", manifest);
+            FS().rename(manifestPath + ".writing", manifestPath);
+        }
+        return true;
+    }
+
+    // IndexedDB: read in before the program starts, written back soon after each change.
+    let persistent = false;
+    let syncing = false;
+    let syncAgain = false;
+    let syncTimer = 0;
+
+    function syncFiles(populate) {
+        return new Promise((resolve, reject) =>
+            FS().syncfs(populate, error => (error ? reject(error) : resolve())));
+    }
+
+    function persistSoon() {
+        if (!persistent || syncTimer) return;
+        syncTimer = setTimeout(persistNow, 300);
+    }
+
+    async function persistNow() {
+        syncTimer = 0;
+        if (!persistent) return;
+        if (syncing) { syncAgain = true; return; }
+        syncing = true;
+        try { await syncFiles(false); } catch (e) { say("Your files could not be saved in the browser: " + e); }
+        syncing = false;
+        if (syncAgain) { syncAgain = false; persistSoon(); }
+    }
+
+    // Changes under /player mark the directory for writing back.
+    function watchPlayerDirectory() {
+        const fs = FS();
+        const under = path => typeof path === "string" && (path === PlayerDir || path.startsWith(PlayerDir + "/") ||
+                                                           (!path.startsWith("/") && fs.cwd().startsWith(PlayerDir)));
+        for (const op of ["rename", "unlink", "rmdir", "mkdir", "symlink", "truncate"]) {
+            const original = fs[op];
+            fs[op] = function (path) {
+                const result = original.apply(this, arguments);
+                if (under(path)) persistSoon();
+                return result;
+            };
+        }
+        const close = fs.close;
+        fs.close = function (stream) {
+            const result = close.apply(this, arguments);
+            if (stream && (stream.flags & 3) !== 0 && under(stream.path)) persistSoon();
+            return result;
+        };
+    }
+
+    async function fetchBytes(url) {
+        const response = await fetch(url);
+        if (!response.ok) throw new Error(url + ": " + response.status + " " + response.statusText);
+        return new Uint8Array(await response.arrayBuffer());
+    }
+
+    async function prepareFiles() {
+        const fs = FS();
+        const names = await (await fetch("bundled/files.json")).json();
+        fs.mkdir(BundledDir);
+        const contents = await Promise.all(names.map(name => fetchBytes("bundled/" + name)));
+        names.forEach((name, i) => fs.writeFile(BundledDir + "/" + name, contents[i]));
+        fs.mkdir(PlayerDir);
+        if (query.get("store") !== "memory" && typeof indexedDB !== "undefined") {
+            try {
+                fs.mount(Module.IDBFS, {}, PlayerDir);
+                await syncFiles(true);
+                persistent = true;
+            } catch (e) {
+                say("The browser keeps no files for this page (" + e + "): your changes last until it is closed.");
+            }
+        }
+        if (fs.readdir(PlayerDir).length <= 2) say("made your own directory in this browser: your keys (VEKTRO.INI) and levels live there");
+        if (!fillPlayerDirectory(names)) throw new Error("the player's directory cannot be set up");
+        watchPlayerDirectory();
+        if (persistent) await syncFiles(false);
+        const script = query.get("script");
+        if (script) {
+            fs.mkdirTree("/tmp");
+            fs.writeFile("/tmp/vw-script", await fetchBytes(script));
+            Module.ENV.VW_SCRIPT = "/tmp/vw-script";
+        }
+        fs.chdir(PlayerDir);
+        refreshLevelList();
+    }
+
+    //-------------------------------------------------------------------------
+    // Export and import of levels
+    //-------------------------------------------------------------------------
+    function refreshLevelList() {
+        const list = $("levels");
+        if (!list || !Module.FS) return;
+        let names = [];
+        try { names = FS().readdir(PlayerDir).filter(n => /\.(LEV|TIL|PAL|INI)$/i.test(n)).sort(); } catch (e) { return; }
+        const chosen = list.value;
+        list.textContent = "";
+        for (const n of names) {
+            const option = document.createElement("option");
+            option.value = option.textContent = n;
+            list.appendChild(option);
+        }
+        if (names.includes(chosen)) list.value = chosen;
+    }
+
+    function exportFile() {
+        const name = $("levels").value;
+        if (!name) return;
+        const bytes = FS().readFile(PlayerDir + "/" + name);
+        const link = document.createElement("a");
+        link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+        link.download = name;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }
+
+    async function importFiles(files) {
+        for (const file of files) {
+            const name = file.name.replace(/^.*[\\/]/, "");
+            if (!/^[^.\s\\/:*?"<>|]{1,8}(\.[^.\s\\/:*?"<>|]{1,3})?$/.test(name)) {
+                say("not imported: " + name + " (the programs see only names of up to 8 characters and a 3-letter extension)");
+                continue;
+            }
+            const existing = playerName(name);
+            if (existing !== "" && !confirm("Replace your " + existing + " with the imported " + name + "?")) continue;
+            const bytes = new Uint8Array(await file.arrayBuffer());
+            const target = PlayerDir + "/" + (existing || name);
+            FS().writeFile(target + ".importing", bytes);
+            FS().rename(target + ".importing", target);
+            say("imported " + name);
+        }
+        persistSoon();
+        refreshLevelList();
+    }
+
+    //-------------------------------------------------------------------------
+    // Start and end
+    //-------------------------------------------------------------------------
+    function setStatus(text) {
+        if (status) status.textContent = text;
+    }
+
+    function wirePage() {
+        lineInput.addEventListener("keydown", e => { if (e.key === "Enter") { e.preventDefault(); enterLine(); } });
+        holder.addEventListener("contextmenu", e => e.preventDefault());
+        const fullscreenButton = $("fullscreen");
+        if (fullscreenButton) fullscreenButton.addEventListener("click", () => { vw.toggleFullscreen(); canvas.focus(); });
+        $("export").addEventListener("click", exportFile);
+        $("import").addEventListener("change", e => { importFiles(Array.from(e.target.files)); e.target.value = ""; });
+        $("levels").addEventListener("focus", refreshLevelList);
+        const scale = $("scale");
+        scale.value = query.get("VW_SCALE") || localStorage.getItem("vw-scale") || "aspect";
+        scale.addEventListener("change", () => {
+            localStorage.setItem("vw-scale", scale.value);
+            setStatus("The scaling applies when the program starts again.");
+        });
+        $("again").addEventListener("click", () => location.reload());
+        for (const type of ["keydown", "mousedown", "touchstart"]) window.addEventListener(type, resumeAudio, true);
+        window.addEventListener("resize", redrawWanted);
+        // Leaving the page: what is still to be written goes to IndexedDB now.
+        window.addEventListener("pagehide", () => { if (syncTimer) { clearTimeout(syncTimer); persistNow(); } });
+        document.addEventListener("fullscreenchange", () => setTimeout(redrawWanted, 0));
+        if (window.ResizeObserver) new ResizeObserver(redrawWanted).observe(holder);
+    }
+
+    wirePage();
+    const args = (query.get("args") || "").split(/\s+/).filter(a => a.length > 0);
+    const env = {};
+    for (const [key, value] of query) if (/^VW_[A-Z_]+$/.test(key)) env[key] = value;
+    if (!env.VW_SCALE && localStorage.getItem("vw-scale")) env.VW_SCALE = localStorage.getItem("vw-scale");
+    setStatus("Loading " + program + "…");
+
+    return {
+        vw: vw,
+        arguments: args,
+        thisProgram: program,
+        canvas: canvas,
+        stdin: () => (inputBytes.length > 0 ? inputBytes.shift() : undefined),
+        stdout: consoleByte,
+        stderr: consoleByte,
+        preRun: [function () {
+            Object.assign(Module.ENV, env);
+            Module.ENV.HOME = "/home/web_user";
+            Module.addRunDependency("vw-files");
+            prepareFiles().then(() => {
+                setStatus(program + " is running.");
+                window.vwStarted = true;
+                Module.removeRunDependency("vw-files");
+            }, error => {
+                say("The files could not be prepared: " + error);
+                setStatus("Stopped.");
+                window.vwExitCode = -1;
+            });
+        }],
+        onExit: code => {
+            flushConsole();
+            vw.screenShown(false);
+            setStatus(program + " has ended (exit code " + code + ").");
+            $("again").hidden = false;
+            refreshLevelList();
+            const done = () => { window.vwExitCode = code; };
+            if (persistent) persistNow().then(done, done); else done();
+        },
+        onAbort: what => {
+            flushConsole();
+            say("The program stopped: " + what);
+            setStatus(program + " stopped.");
+            $("again").hidden = false;
+            window.vwExitCode = -2;
+        },
+    };
+})();
