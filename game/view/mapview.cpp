@@ -321,11 +321,17 @@ bool MapPathAvailable(MapPath path) {
     switch (path) {
     case MapPath::Scalar:
         return true;
+#if defined(__x86_64__) || defined(__i386__)
     case MapPath::Avx2:
         return __builtin_cpu_supports("avx2");
     case MapPath::Avx512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+#else
+    case MapPath::Avx2:
+    case MapPath::Avx512:
+        return false;
+#endif
     }
     return false;
 }

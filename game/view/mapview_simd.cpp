@@ -16,6 +16,12 @@
 // window. Then one gather per group fetches the texels, as the low bytes of 32-bit words
 // read from a copy of the tile sheet with room behind it. Lanes of transparent cells
 // gather nothing; texels 0 leave the target's pixel as it was.
+//
+// Only x86 processors have these paths; elsewhere (the browser's WebAssembly) the entry
+// points say they cannot draw, and the stepping loops draw everything.
+#include "game/view/mapgeometry.h"
+
+#if defined(__x86_64__) || defined(__i386__)
 // GCC 12 takes the deliberately undefined start values inside its AVX-512 headers
 // (_mm512_undefined_epi32) for uninitialised reads.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -26,7 +32,6 @@
 #include <cstring>
 
 #include "game/shell/level.h"
-#include "game/view/mapgeometry.h"
 #include "game/view/tilesheet.h"
 
 namespace mapview {
@@ -375,3 +380,22 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void DrawRotatedSp
 }
 
 }  // namespace mapview
+
+#else
+
+#include <cassert>
+
+namespace mapview {
+
+bool RenderMapAvx2(const MapGeometry&, const CellWindow&, uint8_t*, int) { return false; }
+
+bool RenderMapAvx512(const MapGeometry&, const CellWindow&, uint8_t*, int) { return false; }
+
+void DrawRotatedSpriteAtAvx512(int, uint8_t*, int, int16_t, int16_t, int32_t, int32_t, int16_t,
+                               const uint8_t*) {
+    assert(false && "DrawRotatedSpriteAtAvx512: no AVX-512 on this processor");
+}
+
+}  // namespace mapview
+
+#endif

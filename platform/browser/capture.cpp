@@ -1,7 +1,8 @@
 // platform/browser/capture.cpp -- pictures of the screen in the page's file system, as the
 // other machines take them: in mode 13h an 8-bit indexed PNG of the 320 x 200 frame (mouse
 // cursor included) with the DAC's colours expanded to 8 bits, in text mode the text screen
-// as UTF-8 lines.
+// as UTF-8 lines; and the HD view's picture, 320k x 200k, the same way. A window title set
+// by the program goes into the PNG as its "Title" text (UTF-8), as in the native capture.
 //
 // The page has no libpng, so the PNG is written here: the same header, palette and rows
 // (filter 0) as the native capture, the image data stored in uncompressed deflate blocks.
@@ -64,40 +65,34 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
     return z;
 }
 
-std::vector<uint8_t> IndexedPng(const uint8_t* frame, const uint8_t* dac) {
+std::vector<uint8_t> IndexedPng(const uint8_t* frame, int width, int height, const uint8_t* dac) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
-    Put32(header, ScreenWidth);
-    Put32(header, ScreenHeight);
+    Put32(header, uint32_t(width));
+    Put32(header, uint32_t(height));
     header.insert(header.end(), {8, 3, 0, 0, 0});   // 8 bits, palette, deflate, filter 0, no interlace
     PutChunk(png, "IHDR", header);
     std::vector<uint8_t> palette(768);
     for (int i = 0; i < 768; ++i) palette[size_t(i)] = ExpandDacComponent(dac[i]);
     PutChunk(png, "PLTE", palette);
+    if (const std::string& title = ProgramWindowTitle(); !title.empty()) {
+        // iTXt: keyword, no compression, no language tag, no translated keyword, the text.
+        std::vector<uint8_t> text = {'T', 'i', 't', 'l', 'e', 0, 0, 0, 0, 0};
+        text.insert(text.end(), title.begin(), title.end());
+        PutChunk(png, "iTXt", text);
+    }
     std::vector<uint8_t> raw;
-    raw.reserve(size_t(ScreenHeight) * (ScreenWidth + 1));
-    for (int y = 0; y < ScreenHeight; ++y) {
+    raw.reserve(size_t(height) * (size_t(width) + 1));
+    for (int y = 0; y < height; ++y) {
         raw.push_back(0);
-        raw.insert(raw.end(), frame + y * ScreenWidth, frame + (y + 1) * ScreenWidth);
+        raw.insert(raw.end(), frame + size_t(y) * size_t(width), frame + size_t(y + 1) * size_t(width));
     }
     PutChunk(png, "IDAT", StoredZlib(raw));
     PutChunk(png, "IEND", {});
     return png;
 }
-}  // namespace
 
-bool CaptureScreen(const std::string& path, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (CurrentVideoMode() == 0x13) {
-        std::vector<uint8_t> frame(ScreenBytes);
-        uint8_t dac[768];
-        ComposeFrame(frame.data());
-        GetDacColours(0, 256, dac);
-        bytes = IndexedPng(frame.data(), dac);
-    } else {
-        const std::string text = ConsoleScreenText();
-        bytes.assign(text.begin(), text.end());
-    }
+bool WriteCapture(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
     FILE* out = fopen(path.c_str(), "wb");
     if (out == nullptr) {
         error = strerror(errno);
@@ -111,4 +106,36 @@ bool CaptureScreen(const std::string& path, std::string& error) {
     }
     if (!ok) remove(path.c_str());
     return ok;
+}
+}  // namespace
+
+bool CaptureScreen(const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (CurrentVideoMode() == 0x13) {
+        std::vector<uint8_t> frame(ScreenBytes);
+        uint8_t dac[768];
+        ComposeFrame(frame.data());
+        GetDacColours(0, 256, dac);
+        bytes = IndexedPng(frame.data(), ScreenWidth, ScreenHeight, dac);
+    } else {
+        const std::string text = ConsoleScreenText();
+        bytes.assign(text.begin(), text.end());
+    }
+    return WriteCapture(path, bytes, error);
+}
+
+bool CaptureHdScreen(const std::string& path, std::string& error) {
+    if (CurrentVideoMode() != 0x13) return CaptureScreen(path, error);
+    const int k = HdViewShownFactor();
+    if (k == 0) {
+        error = "the HD view shows nothing (it is off, or the frame shown has no HD layer; VW_VIEW=hd:K turns it on)";
+        return false;
+    }
+    std::vector<uint8_t> frame(ScreenBytes);
+    std::vector<uint8_t> picture(size_t(ScreenBytes) * size_t(k) * size_t(k));
+    uint8_t dac[768];
+    ComposeFrame(frame.data());
+    ComposeHdFrame(frame.data(), picture.data());
+    GetDacColours(0, 256, dac);
+    return WriteCapture(path, IndexedPng(picture.data(), ScreenWidth * k, ScreenHeight * k, dac), error);
 }

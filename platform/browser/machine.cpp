@@ -73,6 +73,9 @@ EM_JS(void, BrowserPresentPicture, (const uint8_t* rgba, int scale, int x, int y
 EM_JS(void, BrowserScreenShown, (int shown), {
     if (Module.vw) Module.vw.screenShown(shown != 0);
 });
+EM_JS(void, BrowserSetTitle, (const char* title), {
+    document.title = UTF8ToString(title);
+});
 EM_JS(void, BrowserToggleFullscreen, (), {
     if (Module.vw) Module.vw.toggleFullscreen();
 });
@@ -348,6 +351,16 @@ void WindowVideoModeChanged(uint8_t mode) {
     presentNeeded = true;
     Present();
 }
+
+// The page's title names what the program shows, as the window's title does.
+void WindowTitleChanged() {
+    const std::string& title = ProgramWindowTitle();
+    if (!title.empty()) BrowserSetTitle(title.c_str());
+}
+
+// A page runs one program: another one of the suite never starts beside it (starting
+// one fails, and the program says so), so there is no screen to hide for it.
+void WindowChildRunning(bool) {}
 
 void WindowShutdown() {
     if (screenShown) BrowserScreenShown(0);
