@@ -74,8 +74,7 @@ uint64_t windowCheckNs;              // host time of the last look at the window
 bool cpuPath;                        // the picture is scaled on the processor into the window surface
 bool rendererVsync;                  // the GPU path's presents wait for the display's vertical blank
 bool wholeNeeded = true;             // the processor path sends the whole window next time
-uint64_t paceDeadline;               // machine clock at which the last paced frame's wait ended
-uint64_t displayPeriod;              // machine clocks per refresh of the window's display
+FramePacing pacing;                  // of the frames shown in the window
 std::vector<HeldKey> heldKeys;       // keys down as the program was told
 bool swallowedUp[SDL_NUM_SCANCODES]; // the key's release belongs to a swallowed press (Alt+Enter)
 uint16_t pointerButtons;             // mouse buttons down, driver bits
@@ -631,8 +630,7 @@ bool OpenWindow(std::string& error) {
     WatchWindowDisplay(window);   // after the renderer, which may have made the window anew
     SDL_ShowWindow(window);
     SDL_DisplayMode mode{};
-    const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-    displayPeriod = PitClockHz / uint32_t(rate);
+    pacing = StartFramePacing(cpuPath, rendererVsync, SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0);
     ApplySystemCursor();
     presentNeeded = true;
     return true;
@@ -764,9 +762,8 @@ namespace {
 // shown at the display's rate and not faster.
 // A replay's frames are paced by their record instead.
 void PaceShownFrame() {
-    if (window == nullptr || (!cpuPath && rendererVsync) || Replaying()) return;
-    paceDeadline = PacedDeadline(paceDeadline, WindowClock(), displayPeriod, TimerProgrammedAt(), TimerDivisorInUse());
-    SleepUntil(paceDeadline, true);
+    if (window == nullptr || Replaying()) return;
+    SleepUntil(PaceFrame(pacing, WindowClock(), TimerProgrammedAt(), TimerDivisorInUse()), true);
 }
 }  // namespace
 
