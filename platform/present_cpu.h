@@ -1,7 +1,8 @@
 // platform/present_cpu.h -- the window's picture scaled on the processor and handed to the
 // window system through SDL's window surface (shared memory with an X server), for machines
-// whose renderer is a software rasteriser; and the pacing of shown frames where presenting
-// does not wait for the display.
+// whose renderer is a software rasteriser (which renderer that is, is asked of a process of
+// its own: renderer_question.cpp); and the pacing of shown frames where presenting does not
+// wait for the display.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,6 +15,19 @@ struct SDL_Window;
 // not an OpenGL one), draws on the processor: Mesa's llvmpipe and softpipe, software
 // rasterisers by name, SDL's own software renderer.
 bool SoftwareRasteriser(const char* rendererName, const char* glRenderer);
+
+// What the GPU path's renderer would be on this display: SDL's name for it and the
+// GL_RENDERER string of its OpenGL context (empty when it is not an OpenGL one).
+struct RendererReport {
+    std::string renderer;
+    std::string glRenderer;
+};
+
+// Asks a process of its own (this program started anew, answering in AnswerRendererQuestion)
+// which renderer a window of SDL's video driver videoDriver would get, so that no OpenGL
+// stack is loaded into this process when its picture then goes by the processor path.
+// Asked once a run; false when no answer came within ten seconds.
+bool AskRenderer(const char* videoDriver, RendererReport& report);
 
 // Takes the window's surface for drawing on the processor. false, with SDL's reason, where
 // the window system offers none (the caller then presents through a renderer).

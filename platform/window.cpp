@@ -6,8 +6,9 @@
 // scale), or as whole multiples of square pixels (integer), or stretched to 4:3 with plain
 // nearest-neighbour (nearest). Two paths lead to the display (VW_PRESENT): the GPU
 // renderer, whose presents wait for the display's vertical blank; or, where that renderer
-// would rasterise in software, the frame scaled on the processor into the window surface
-// (present_cpu.cpp), with each shown frame's wait paced to the display's rate.
+// would rasterise in software (asked of a process of its own, renderer_question.cpp), the
+// frame scaled on the processor into the window surface (present_cpu.cpp), with each shown
+// frame's wait paced to the display's rate.
 //
 // Without a window manager the window machine carries out Alt+Enter itself, and a window
 // destroyed from outside asks the program to close (window_x11.cpp).
@@ -526,52 +527,29 @@ bool OpenRenderer(std::string& error) {
     return true;
 }
 
-void CloseRenderer() {
-    if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
-    if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    scaledTexture = nullptr;
-    frameTexture = nullptr;
-    renderer = nullptr;
-}
-
-// The GL_RENDERER string of the renderer's OpenGL context, empty when it has none.
-std::string GlRendererName() {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || strncmp(info.name, "opengl", 6) != 0)
-        return {};
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (getString == nullptr) return {};
-    constexpr unsigned int GlRenderer = 0x1F01;
-    const unsigned char* name = getString(GlRenderer);
-    return name != nullptr ? reinterpret_cast<const char*>(name) : "";
-}
-
 // Picks the way the picture reaches the display (VW_PRESENT): the processor path where the
-// renderer would rasterise in software anyway, or where it is asked for.
+// renderer would rasterise in software anyway (or where no answer came to which renderer
+// that is), or where it is asked for. The renderer is asked about in a process of its own:
+// one opened here would leave the OpenGL stack loaded for the rest of the run.
 bool ChoosePresentPath(std::string& error) {
     const PresentPath wanted = Settings().present;
     bool tryCpu = wanted == PresentPath::Cpu;
-    if (wanted != PresentPath::Cpu) {
-        if (!OpenRenderer(error)) return false;
-        if (wanted == PresentPath::Auto) {
-            SDL_RendererInfo info{};
-            SDL_GetRendererInfo(renderer, &info);
-            tryCpu = SoftwareRasteriser(info.name, GlRendererName().c_str());
+    if (wanted == PresentPath::Auto) {
+        RendererReport report;
+        tryCpu = !AskRenderer(SDL_GetCurrentVideoDriver(), report) ||
+                 SoftwareRasteriser(report.renderer.c_str(), report.glRenderer.c_str());
+    }
+    if (tryCpu) {
+        std::string reason;
+        if (CpuPresentStart(window, reason)) {
+            cpuPath = true;
+            wholeNeeded = true;
+            return true;
         }
-        if (!tryCpu) return true;
-        CloseRenderer();
+        if (wanted == PresentPath::Cpu)
+            PlatformMessage("VW_PRESENT=cpu: the window has no surface to draw on (" + reason +
+                            "); presenting through the renderer");
     }
-    std::string reason;
-    if (CpuPresentStart(window, reason)) {
-        cpuPath = true;
-        wholeNeeded = true;
-        return true;
-    }
-    if (wanted == PresentPath::Cpu)
-        PlatformMessage("VW_PRESENT=cpu: the window has no surface to draw on (" + reason +
-                        "); presenting through the renderer");
     return OpenRenderer(error);
 }
 

@@ -223,6 +223,53 @@ TEST(WindowEdges, AWindowDestroyedFromOutsideEndsThroughTheNormalShutdown) {
     }
 }
 
+namespace {
+// The OpenGL libraries and drivers the process has loaded, by name, one per line.
+std::string OpenGlLoaded(pid_t pid) {
+    const std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
+    std::string found;
+    for (const char* library : {"libGL.so", "libGLX", "libEGL", "libOpenGL", "_dri.so", "libLLVM"}) {
+        if (maps.find(library) != std::string::npos) found += std::string(library) + "\n";
+    }
+    return found;
+}
+
+int Threads(pid_t pid) {
+    return int(ListDir("/proc/" + std::to_string(pid) + "/task").size());
+}
+}  // namespace
+
+// Xvfb's OpenGL is Mesa's software rasteriser, as on a machine without a graphics card: the
+// processor path is chosen, and nothing of the OpenGL stack that decided it stays behind.
+TEST(WindowMachine, WithoutAGraphicsCardNoOpenGlStaysLoaded) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty() || FindOnPath("xdotool").empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ScratchDir dir;
+    // The forced GPU path shows that OpenGL can be seen loaded on this machine.
+    std::string gpuLoaded;
+    {
+        setenv("VW_PRESENT", "gpu", 1);
+        BackgroundProbe probe({"frames", "plain"}, display.name, dir.File("out.txt"));
+        unsetenv("VW_PRESENT");
+        const ProbeWindow w = FindProbeWindow(display);
+        ASSERT_TRUE(w.ready) << ReadFile(dir.File("out.txt.err"));
+        gpuLoaded = OpenGlLoaded(probe.pid);
+        OnDisplay(display.name, "xdotool windowclose " + w.window);
+        EXPECT_EQ(probe.Wait(10000), 0);
+    }
+    if (gpuLoaded.empty()) GTEST_SKIP() << "SDL's renderer here uses no OpenGL library at all";
+    BackgroundProbe probe({"frames", "plain"}, display.name, dir.File("out.txt"));
+    const ProbeWindow w = FindProbeWindow(display);
+    ASSERT_TRUE(w.ready) << ReadFile(dir.File("out.txt.err"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(OpenGlLoaded(probe.pid), "");
+    EXPECT_LE(Threads(probe.pid), 4);
+    OnDisplay(display.name, "xdotool windowclose " + w.window);
+    EXPECT_EQ(probe.Wait(10000), 0);
+}
+
 TEST(WindowMachine, WaitsSleepOnTheRealClock) {
     ScratchDir dir;
     WriteFile(dir.File("script.txt"), "120 close\n");   // half a second of real time
