@@ -427,3 +427,36 @@ TEST(WindowPads, AVirtualPadTypesIntoTheWindow) {
         bytes += r.out.substr(at + 5, 2) + " ";
     EXPECT_EQ(bytes, "39 b9 4b cb 01 81 ") << r.out;
 }
+
+// Real pads arrive through the game controller interface that the window's opening starts,
+// with the mapping read there: with no script pad anywhere, a refused mapping file ends the
+// program as the window opens, and a good one lets it run.
+TEST(WindowPads, TheWindowsOpeningStartsThePadsWithTheirMapping) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.File("vektorwhirl").c_str(), 0755), 0);
+    const std::string mapping = dir.File("vektorwhirl/gamepad.ini");
+    WriteFile(dir.File("script.txt"), "24 close\n");
+    struct Case {
+        const char* file;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"A=57\nShoot=57\n", 2}, Case{"A=57\n", 0}}) {
+        SCOPED_TRACE(c.file);
+        WriteFile(mapping, c.file);
+        ProbeRun run{{"frames", "plain"},
+                     {"VW_MACHINE=window", "DISPLAY=" + display.name, "VW_SCRIPT=" + dir.File("script.txt"),
+                      "XDG_CONFIG_HOME=" + dir.path, "ASAN_OPTIONS=detect_leaks=0"}};
+        const ProbeResult r = RunProbe(run);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode != 0) {
+            EXPECT_NE(r.err.find("Gamepad mapping " + mapping + ":2: "), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "") << "the program ends as the window opens";
+        } else {
+            EXPECT_EQ(r.out.rfind("frames ", 0), 0u) << r.out;
+        }
+    }
+}
