@@ -580,6 +580,7 @@ bool OpenWindow(std::string& error) {
     if (!videoUp) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C stays ours
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+        ChooseWindowClass();
         if (!StartVideo(error)) return false;
         videoUp = true;
         GamepadsStart();
@@ -606,6 +607,7 @@ bool OpenWindow(std::string& error) {
         return false;
     }
     WatchWindowDisplay(window);   // after the renderer, which may have made the window anew
+    SetProgramIcon(window);
     SDL_ShowWindow(window);
     SDL_DisplayMode mode{};
     pacing = StartFramePacing(cpuPath, rendererVsync, SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0);
