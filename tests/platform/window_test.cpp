@@ -74,8 +74,8 @@ struct BackgroundProbe {
     BackgroundProbe(const std::vector<std::string>& args, const std::string& display, const std::string& outPath) {
         pid = fork();
         if (pid == 0) {
-            freopen(outPath.c_str(), "w", stdout);
-            freopen((outPath + ".err").c_str(), "w", stderr);
+            if (freopen(outPath.c_str(), "w", stdout) == nullptr) _exit(127);
+            if (freopen((outPath + ".err").c_str(), "w", stderr) == nullptr) _exit(127);
             setenv("VW_MACHINE", "window", 1);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
