@@ -610,7 +610,8 @@ bool OpenWindow(std::string& error) {
     SetProgramIcon(window);
     SDL_ShowWindow(window);
     SDL_DisplayMode mode{};
-    pacing = StartFramePacing(cpuPath, rendererVsync, SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0);
+    const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;   // 0: not known
+    pacing = StartFramePacing(cpuPath, rendererVsync, rate);
     ApplySystemCursor();
     presentNeeded = true;
     return true;

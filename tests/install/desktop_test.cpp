@@ -98,7 +98,8 @@ int IconDifferences(const std::string& icon, int size, const unsigned long* pixe
     int wrong = 0;
     for (int i = 0; i < size * size; ++i) {
         const unsigned char* p = &png.pixels[size_t(i) * 4];
-        const unsigned long want = (unsigned long)p[3] << 24 | (unsigned long)p[0] << 16 | (unsigned long)p[1] << 8 | p[2];
+        const unsigned long want =
+            (unsigned long)p[3] << 24 | (unsigned long)p[0] << 16 | (unsigned long)p[1] << 8 | p[2];
         const bool same = p[3] == 0 ? (pixels[i] >> 24) == 0 : pixels[i] == want;
         if (!same) ++wrong;
     }
