@@ -100,6 +100,11 @@ void RuntimeStart(int argc, char** argv);
 // Starts the selected machine: the clock, the script, the time of day.
 void MachineStart();
 
+// In a process started by the window machine to learn which renderer a window would get
+// (VW_ASK_RENDERER set; renderer_question.cpp): writes the answer to standard output and
+// ends the process. Elsewhere returns at once. The first thing a program does.
+void AnswerRendererQuestion();
+
 // Gives the machine back at the end: the window closed and the display released.
 void MachineShutdown();
 

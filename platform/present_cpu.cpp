@@ -148,3 +148,16 @@ uint64_t PacedDeadline(uint64_t previous, uint64_t now, uint64_t period, uint64_
     const uint64_t ticks = (target - tickOrigin) / tickPeriod;
     return tickOrigin + ticks * tickPeriod + half;
 }
+
+FramePacing StartFramePacing(bool cpuPath, bool rendererVsync, int refreshRate) {
+    FramePacing pacing{};
+    pacing.paced = cpuPath || !rendererVsync;
+    pacing.period = PitClockHz / uint32_t(refreshRate > 0 ? refreshRate : 60);
+    return pacing;
+}
+
+uint64_t PaceFrame(FramePacing& pacing, uint64_t now, uint64_t tickOrigin, uint64_t tickPeriod) {
+    if (!pacing.paced) return now;
+    pacing.deadline = PacedDeadline(pacing.deadline, now, pacing.period, tickOrigin, tickPeriod);
+    return pacing.deadline;
+}

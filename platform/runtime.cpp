@@ -524,6 +524,7 @@ void PlatformMessage(std::string_view text) {
 // [Start]
 //-----------------------------------------------------------------------------
 void RuntimeStart(int argc, char** argv) {
+    AnswerRendererQuestion();
     arguments.clear();
     for (int i = 0; i < argc; ++i) arguments.push_back(i == 0 ? std::string(argv[i]) : Utf8ToCp437(argv[i]));
     programDefaultsWanted = true;

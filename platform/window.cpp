@@ -6,8 +6,9 @@
 // scale), or as whole multiples of square pixels (integer), or stretched to 4:3 with plain
 // nearest-neighbour (nearest). Two paths lead to the display (VW_PRESENT): the GPU
 // renderer, whose presents wait for the display's vertical blank; or, where that renderer
-// would rasterise in software, the frame scaled on the processor into the window surface
-// (present_cpu.cpp), with each shown frame's wait paced to the display's rate.
+// would rasterise in software (asked of a process of its own, renderer_question.cpp), the
+// frame scaled on the processor into the window surface (present_cpu.cpp), with each shown
+// frame's wait paced to the display's rate.
 //
 // The HD view (hdview.h) is shown in place of the frame when the last frame copied came
 // with its layer: the composed picture of 320k x 200k goes the same ways, scaled to the
@@ -84,8 +85,7 @@ uint64_t windowCheckNs;              // host time of the last look at the window
 bool cpuPath;                        // the picture is scaled on the processor into the window surface
 bool rendererVsync;                  // the GPU path's presents wait for the display's vertical blank
 bool wholeNeeded = true;             // the processor path sends the whole window next time
-uint64_t paceDeadline;               // machine clock at which the last paced frame's wait ended
-uint64_t displayPeriod;              // machine clocks per refresh of the window's display
+FramePacing pacing;                  // of the frames shown in the window
 std::vector<HeldKey> heldKeys;       // keys down as the program was told
 bool swallowedUp[SDL_NUM_SCANCODES]; // the key's release belongs to a swallowed press (Alt+Enter)
 uint16_t pointerButtons;             // mouse buttons down, driver bits
@@ -580,54 +580,29 @@ bool OpenRenderer(std::string& error) {
     return true;
 }
 
-void CloseRenderer() {
-    if (hdTexture != nullptr) SDL_DestroyTexture(hdTexture);
-    hdTexture = nullptr;
-    if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
-    if (frameTexture != nullptr) SDL_DestroyTexture(frameTexture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    scaledTexture = nullptr;
-    frameTexture = nullptr;
-    renderer = nullptr;
-}
-
-// The GL_RENDERER string of the renderer's OpenGL context, empty when it has none.
-std::string GlRendererName() {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || strncmp(info.name, "opengl", 6) != 0)
-        return {};
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (getString == nullptr) return {};
-    constexpr unsigned int GlRenderer = 0x1F01;
-    const unsigned char* name = getString(GlRenderer);
-    return name != nullptr ? reinterpret_cast<const char*>(name) : "";
-}
-
 // Picks the way the picture reaches the display (VW_PRESENT): the processor path where the
-// renderer would rasterise in software anyway, or where it is asked for.
+// renderer would rasterise in software anyway (or where no answer came to which renderer
+// that is), or where it is asked for. The renderer is asked about in a process of its own:
+// one opened here would leave the OpenGL stack loaded for the rest of the run.
 bool ChoosePresentPath(std::string& error) {
     const PresentPath wanted = Settings().present;
     bool tryCpu = wanted == PresentPath::Cpu;
-    if (wanted != PresentPath::Cpu) {
-        if (!OpenRenderer(error)) return false;
-        if (wanted == PresentPath::Auto) {
-            SDL_RendererInfo info{};
-            SDL_GetRendererInfo(renderer, &info);
-            tryCpu = SoftwareRasteriser(info.name, GlRendererName().c_str());
+    if (wanted == PresentPath::Auto) {
+        RendererReport report;
+        tryCpu = !AskRenderer(SDL_GetCurrentVideoDriver(), report) ||
+                 SoftwareRasteriser(report.renderer.c_str(), report.glRenderer.c_str());
+    }
+    if (tryCpu) {
+        std::string reason;
+        if (CpuPresentStart(window, reason)) {
+            cpuPath = true;
+            wholeNeeded = true;
+            return true;
         }
-        if (!tryCpu) return true;
-        CloseRenderer();
+        if (wanted == PresentPath::Cpu)
+            PlatformMessage("VW_PRESENT=cpu: the window has no surface to draw on (" + reason +
+                            "); presenting through the renderer");
     }
-    std::string reason;
-    if (CpuPresentStart(window, reason)) {
-        cpuPath = true;
-        wholeNeeded = true;
-        return true;
-    }
-    if (wanted == PresentPath::Cpu)
-        PlatformMessage("VW_PRESENT=cpu: the window has no surface to draw on (" + reason +
-                        "); presenting through the renderer");
     return OpenRenderer(error);
 }
 
@@ -668,6 +643,7 @@ bool OpenWindow(std::string& error) {
     if (!videoUp) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C stays ours
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+        ChooseWindowClass();
         if (!StartVideo(error)) return false;
         videoUp = true;
         GamepadsStart();
@@ -691,10 +667,11 @@ bool OpenWindow(std::string& error) {
     }
     WatchWindowDisplay(window);   // after the renderer, which may have made the window anew
     if (!ProgramWindowTitle().empty()) WindowTitleChanged();
+    SetProgramIcon(window);
     SDL_ShowWindow(window);
     SDL_DisplayMode mode{};
-    const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-    displayPeriod = PitClockHz / uint32_t(rate);
+    const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;   // 0: not known
+    pacing = StartFramePacing(cpuPath, rendererVsync, rate);
     ApplySystemCursor();
     presentNeeded = true;
     return true;
@@ -852,9 +829,8 @@ namespace {
 // shown at the display's rate and not faster.
 // A replay's frames are paced by their record instead.
 void PaceShownFrame() {
-    if (window == nullptr || (!cpuPath && rendererVsync) || Replaying()) return;
-    paceDeadline = PacedDeadline(paceDeadline, WindowClock(), displayPeriod, TimerProgrammedAt(), TimerDivisorInUse());
-    SleepUntil(paceDeadline, true);
+    if (window == nullptr || Replaying()) return;
+    SleepUntil(PaceFrame(pacing, WindowClock(), TimerProgrammedAt(), TimerDivisorInUse()), true);
 }
 }  // namespace
 

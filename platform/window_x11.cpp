@@ -9,15 +9,21 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <strings.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
+
+#include "platform/runtime.h"
 
 namespace {
 bool displayLost;         // the connection broke or our window was destroyed from outside
@@ -113,4 +119,88 @@ void SetX11WindowTitle(SDL_Window* window, const char* title) {
     (void)window;
     (void)title;
 #endif
+}
+
+//-----------------------------------------------------------------------------
+// The desktop entry's class and icon
+//-----------------------------------------------------------------------------
+namespace {
+constexpr int IconSide = 16;   // the icons' pictures, enlarged to each size with sharp pixels
+constexpr uint32_t GameIcon[IconSide * IconSide] = {
+#include "platform/icon_vektorwhirl.inc"
+};
+constexpr uint32_t EditorIcon[IconSide * IconSide] = {
+#include "platform/icon_vektorwhirl-editor.inc"
+};
+
+struct DesktopEntry {
+    const char* program;      // the program's file name
+    const char* windowClass;  // the entry's StartupWMClass (and its file name)
+    const uint32_t* icon;     // its icon's picture
+};
+constexpr DesktopEntry DesktopEntries[] = {
+    {"VEKTRO", "vektorwhirl", GameIcon},
+    {"worldedit", "vektorwhirl-editor", EditorIcon},
+};
+static_assert(sizeof DesktopEntries / sizeof DesktopEntries[0] == 2, "one row per program with a window");
+
+constexpr int IconSizes[] = {16, 32, 48, 64, 128};
+static_assert(sizeof IconSizes / sizeof IconSizes[0] == 5, "the sizes a window's icon comes in");
+
+// The entry of the running program, nullptr for a program without one.
+const DesktopEntry* ProgramEntry() {
+    std::string program = ParamStr(0);
+    if (const size_t slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
+    for (const DesktopEntry& entry : DesktopEntries)
+        if (strcasecmp(program.c_str(), entry.program) == 0) return &entry;
+    return nullptr;
+}
+
+// The picture enlarged to size x size pixels, 0xAARRGGBB.
+std::vector<uint32_t> IconPixels(const uint32_t* icon, int size) {
+    std::vector<uint32_t> pixels(size_t(size) * size_t(size));
+    const int scale = size / IconSide;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) pixels[size_t(y * size + x)] = icon[(y / scale) * IconSide + x / scale];
+    return pixels;
+}
+}  // namespace
+
+void ChooseWindowClass() {
+    const DesktopEntry* entry = ProgramEntry();
+    if (entry == nullptr) return;
+    // SDL reads them as its video starts.
+    setenv("SDL_VIDEO_X11_WMCLASS", entry->windowClass, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", entry->windowClass, 0);
+}
+
+void SetProgramIcon(SDL_Window* window) {
+    if (window == nullptr || displayLost) return;
+    const DesktopEntry* entry = ProgramEntry();
+    const uint32_t* icon = entry != nullptr ? entry->icon : GameIcon;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (X11Info(window, info)) {
+        // CARDINAL[] of width, height and the pixels, each size after the other; format 32
+        // data is handed to Xlib as longs.
+        std::vector<long> words;
+        for (int size : IconSizes) {
+            words.push_back(size);
+            words.push_back(size);
+            for (uint32_t pixel : IconPixels(icon, size)) words.push_back(long(pixel));
+        }
+        Display* display = info.info.x11.display;
+        XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(words.data()), int(words.size()));
+        XFlush(display);
+        return;
+    }
+#endif
+    constexpr int Size = 64;
+    std::vector<uint32_t> pixels = IconPixels(icon, Size);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), Size, Size, 32, Size * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }

@@ -28,9 +28,10 @@ vw_install_packages() {
 
 # What building the programs needs.
 VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev)
-# What the tests and benchmarks need besides (xvfb and xdotool let the window tests run;
-# dpkg-dev and file let the package test build the Debian package).
-VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file)
+# What the tests and benchmarks need besides (xvfb and xdotool let the window tests run,
+# x11-utils's xprop reads the windows' class and icon; dpkg-dev and file let the package
+# test build the Debian package; desktop-file-utils checks the desktop entries).
+VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils dpkg-dev file desktop-file-utils)
 # What scripts/measure-window.sh needs: a virtual display, keys sent to it, screenshots.
 VW_MEASURE_PACKAGES=(xvfb xauth xdotool imagemagick)
 # What the fuzz targets need (scripts/fuzz.sh): clang with libFuzzer and its sanitizers.

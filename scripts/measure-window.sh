@@ -14,7 +14,8 @@
 # Over a fixed time (MEASURE_SECONDS, default 20) it reads from /proc the processor time of
 # the whole process (all its threads: the program's own and those of the display stack) and
 # of the program's own thread, and the frames shown: the game's average line at exit and
-# the on-screen frame-rate figure, read from captures of the screen taken during the run.
+# the on-screen frame-rate figure, read from captures of the screen taken during the run;
+# and at the end of that time the process's threads and its resident memory (VmRSS).
 # Prints one table. It is a measurement, not a test: the figures depend on the machine.
 #
 # BUILD_DIR defaults to build-play (built here as Release, like scripts/play.sh). Platform
@@ -149,10 +150,11 @@ measure() {
     a=$(cpu_all "$program_pid")
     m=$(cpu_main "$program_pid")
     sleep "$seconds"
-    local b n threads
+    local b n threads rss
     b=$(cpu_all "$program_pid")
     n=$(cpu_main "$program_pid")
     threads=$(ls "/proc/$program_pid/task" | wc -l)
+    rss=$(awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$program_pid/status")
     if [ -n "${MEASURE_SHOTS:-}" ]; then
         mkdir -p "$MEASURE_SHOTS"
         import -window root "$MEASURE_SHOTS/$row.png" 2>/dev/null || true
@@ -170,8 +172,8 @@ measure() {
         figures=$(for s in "$work"/shot*.png; do [ -e "$s" ] && read_figure "$s"; done | sort -n | uniq -c |
                   awk '{ printf "%s%sx%s", sep, $2, $1; sep = " " }')
     fi
-    rows+=("$(printf '%-24s %8s %8s %8s %10s  %s' "$row" "$(percent $((b - a)))" "$(percent $((n - m)))" \
-              "$threads" "${average:--}" "${figures:--}")")
+    rows+=("$(printf '%-24s %8s %8s %8s %8s %10s  %s' "$row" "$(percent $((b - a)))" "$(percent $((n - m)))" \
+              "$threads" "${rss:--}" "${average:--}" "${figures:--}")")
 }
 
 echo "Measuring ${seconds} s per run on $DISPLAY (VW_PRESENT=${VW_PRESENT:-default})..."
@@ -195,6 +197,8 @@ if [[ " $runs " == *" editor "* ]]; then
 fi
 
 echo
-printf '%-24s %8s %8s %8s %10s  %s\n' "run (${seconds} s)" "all %" "main %" "threads" "avg FPS" "on-screen FPS x captures"
+printf '%-24s %8s %8s %8s %8s %10s  %s\n' "run (${seconds} s)" "all %" "main %" "threads" "RSS MB" "avg FPS" \
+    "on-screen FPS x captures"
 for r in "${rows[@]}"; do echo "$r"; done
-echo "(% of one core; all = every thread of the process, main = the program's own thread)"
+echo "(% of one core; all = every thread of the process, main = the program's own thread;"
+echo " threads and resident memory (VmRSS) as the measurement ends)"

@@ -83,6 +83,7 @@ std::vector<std::string> ExpectedFiles(const std::string& commandsDir) {
     files.push_back("share/doc/vektorwhirl/changelog.gz");
     files.push_back("share/doc/vektorwhirl/README.md");
     files.push_back("share/doc/vektorwhirl/gamepad.ini");
+    if (commandsDir == "games") files.push_back("share/lintian/overrides/vektorwhirl");
     return files;
 }
 
@@ -590,13 +591,42 @@ TEST(Package, IsBuiltWithItsFilesAndTheLibrariesItNeeds) {
     const ProgramRun section = RunProgram(dpkgDeb, {"--field", deb, "Section"}, root);
     EXPECT_EQ(section.output, "games\n");
 
-    // Debian's own checks, where they are installed: no errors and no warnings.
+    // The programs as the package has them: hardened as Debian builds its programs (but in
+    // the sanitizer build), and stripped of everything nothing reads at run time.
+    const std::string readelf = OnPath("readelf");
+    if (!readelf.empty()) {
+        ASSERT_EQ(RunProgram(dpkgDeb, {"-x", deb, root + "/unpacked"}, root).exitCode, 0);
+        for (const std::string& program : Programs) {
+            SCOPED_TRACE(program);
+            const std::string file = root + "/unpacked/usr/libexec/vektorwhirl/" + program;
+            auto read = [&](const char* what) { return RunProgram(readelf, {"-W", what, file}, root).output; };
+#ifdef VW_HARDENED
+            EXPECT_NE(read("--file-header").find("DYN (Position-Independent Executable file)"), std::string::npos);
+            EXPECT_NE(read("--program-headers").find("GNU_RELRO"), std::string::npos) << "RELRO";
+            EXPECT_NE(read("--dynamic").find("BIND_NOW"), std::string::npos) << "bind-now: full RELRO";
+            const std::string symbols = read("--dyn-syms");
+            EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << "the stack protector";
+            EXPECT_NE(symbols.find("_chk@"), std::string::npos) << "checked string and memory functions";
+#endif
+            const std::string sections = read("--section-headers");
+            for (const char* part : {" .symtab ", " .debug_info ", " .comment "})
+                EXPECT_EQ(sections.find(part), std::string::npos) << part;
+        }
+    }
+
+    // Debian's own checks, where they are installed: nothing to say, not even a note (the
+    // package's overrides name what is the programs' own); the sanitizer build's programs
+    // are not hardened, and only errors and warnings count there.
     const std::string lintian = OnPath("lintian");
     if (!lintian.empty()) {
-        const ProgramRun check = RunProgram(lintian, {deb}, root, {}, "", 120);
+        const ProgramRun check = RunProgram(lintian, {"--display-info", "--pedantic", deb}, root, {}, "", 120);
+#ifdef VW_HARDENED
+        const std::vector<const char*> levels = {"E: ", "W: ", "I: ", "P: "};
+#else
+        const std::vector<const char*> levels = {"E: ", "W: "};
+#endif
         for (const std::string& line : Lines(check.output)) {
-            EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
-            EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+            for (const char* level : levels) EXPECT_NE(line.rfind(level, 0), 0u) << line;
         }
         EXPECT_NE(check.exitCode, -1) << "lintian did not finish";
     }

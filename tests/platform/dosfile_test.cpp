@@ -354,8 +354,8 @@ TEST_F(DosFiles, FindFilesGivesRegularEightDotThreeFilesThatMatch) {
                              "NOEXT", ".hidden"})
         WriteFile(name, "x");
     mkdir("DIR.LEV", 0755);
-    symlink("Vektro07.LEV", "LINK.LEV");
-    symlink("nowhere", "DANGLE.LEV");
+    ASSERT_EQ(symlink("Vektro07.LEV", "LINK.LEV"), 0);
+    ASSERT_EQ(symlink("nowhere", "DANGLE.LEV"), 0);
     EXPECT_EQ(Sorted(DosFindFiles("*.LEV")),
               (std::vector<std::string>{"LINK.LEV", "VEKTRO08.lev", "Vektro07.LEV"}));
     EXPECT_EQ(DosError(), 0);

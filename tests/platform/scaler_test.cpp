@@ -2,6 +2,7 @@
 // numbers; no window needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/present_cpu.h"
@@ -189,6 +190,58 @@ TEST(Pacing, FramesAtTheDisplayRateBetweenTheTicks) {
         const uint64_t next = PacedDeadline(deadline, deadline + 3000, Period, 0, Tick);
         ASSERT_EQ(next - deadline, 4 * Tick) << i;
         deadline = next;
+    }
+}
+
+// A run of frames on a clock of the test's own: each frame's work takes the next clocks of
+// the list, then the frame waits until the deadline pacing gives it.
+std::vector<uint64_t> DeadlinesOfARun(FramePacing pacing, const std::vector<uint64_t>& work, uint64_t tickPeriod,
+                                      int frames) {
+    std::vector<uint64_t> deadlines;
+    uint64_t clock = 0;
+    for (int i = 0; i < frames; ++i) {
+        clock += work[size_t(i) % work.size()];
+        const uint64_t deadline = PaceFrame(pacing, clock, 0, tickPeriod);
+        deadlines.push_back(deadline);
+        clock = std::max(clock, deadline);
+    }
+    return deadlines;
+}
+
+TEST(Pacing, TheDeadlinesARunOfFramesGets) {
+    constexpr uint64_t SlowTimer = 65536;   // 18.2 Hz, the timer at start
+    constexpr uint64_t GameTimer = 4971;    // the game's 240 Hz
+    struct Case {
+        const char* what;
+        bool cpuPath, rendererVsync;
+        int refreshRate;
+        uint64_t tickPeriod;
+        std::vector<uint64_t> work;
+        std::vector<uint64_t> deadlines;
+    };
+    const Case cases[] = {
+        {"processor path at 60 Hz: one display period (19886 clocks) apart", true, false, 60, SlowTimer, {5000},
+         {19886, 39772, 59658, 79544, 99430}},
+        {"processor path whatever an earlier renderer said", true, true, 60, SlowTimer, {5000},
+         {19886, 39772, 59658, 79544, 99430}},
+        {"a renderer without vsync is paced the same", false, false, 60, SlowTimer, {5000},
+         {19886, 39772, 59658, 79544, 99430}},
+        {"a renderer with vsync waits in its presents: no wait", false, true, 60, SlowTimer, {5000},
+         {5000, 10000, 15000, 20000, 25000}},
+        {"a 144 Hz display: 8285 clocks apart", true, false, 144, SlowTimer, {3000},
+         {8285, 16570, 24855, 33140, 41425}},
+        {"a display rate unknown counts as 60 Hz", true, false, 0, SlowTimer, {5000},
+         {19886, 39772, 59658, 79544, 99430}},
+        {"a late frame goes at once and the periods count from it", true, false, 60, SlowTimer, {30000, 5000, 5000},
+         {30000, 49886, 69772, 99772, 119658}},
+        {"the game's timer: between two ticks, four ticks apart", true, false, 60, GameTimer, {5000},
+         {22369, 42253, 62137, 82021, 101905}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DeadlinesOfARun(StartFramePacing(c.cpuPath, c.rendererVsync, c.refreshRate), c.work, c.tickPeriod,
+                                  int(c.deadlines.size())),
+                  c.deadlines);
     }
 }
 

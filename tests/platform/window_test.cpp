@@ -74,8 +74,8 @@ struct BackgroundProbe {
     BackgroundProbe(const std::vector<std::string>& args, const std::string& display, const std::string& outPath) {
         pid = fork();
         if (pid == 0) {
-            freopen(outPath.c_str(), "w", stdout);
-            freopen((outPath + ".err").c_str(), "w", stderr);
+            if (freopen(outPath.c_str(), "w", stdout) == nullptr) _exit(127);
+            if (freopen((outPath + ".err").c_str(), "w", stderr) == nullptr) _exit(127);
             setenv("VW_MACHINE", "window", 1);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -221,6 +221,53 @@ TEST(WindowEdges, AWindowDestroyedFromOutsideEndsThroughTheNormalShutdown) {
         // The probe's own closing line: it left its loop and went back to text mode.
         EXPECT_EQ(ReadFile(dir.File("out.txt")).rfind("frames ", 0), 0u) << ReadFile(dir.File("out.txt"));
     }
+}
+
+namespace {
+// The OpenGL libraries and drivers the process has loaded, by name, one per line.
+std::string OpenGlLoaded(pid_t pid) {
+    const std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
+    std::string found;
+    for (const char* library : {"libGL.so", "libGLX", "libEGL", "libOpenGL", "_dri.so", "libLLVM"}) {
+        if (maps.find(library) != std::string::npos) found += std::string(library) + "\n";
+    }
+    return found;
+}
+
+int Threads(pid_t pid) {
+    return int(ListDir("/proc/" + std::to_string(pid) + "/task").size());
+}
+}  // namespace
+
+// Xvfb's OpenGL is Mesa's software rasteriser, as on a machine without a graphics card: the
+// processor path is chosen, and nothing of the OpenGL stack that decided it stays behind.
+TEST(WindowMachine, WithoutAGraphicsCardNoOpenGlStaysLoaded) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty() || FindOnPath("xdotool").empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ScratchDir dir;
+    // The forced GPU path shows that OpenGL can be seen loaded on this machine.
+    std::string gpuLoaded;
+    {
+        setenv("VW_PRESENT", "gpu", 1);
+        BackgroundProbe probe({"frames", "plain"}, display.name, dir.File("out.txt"));
+        unsetenv("VW_PRESENT");
+        const ProbeWindow w = FindProbeWindow(display);
+        ASSERT_TRUE(w.ready) << ReadFile(dir.File("out.txt.err"));
+        gpuLoaded = OpenGlLoaded(probe.pid);
+        OnDisplay(display.name, "xdotool windowclose " + w.window);
+        EXPECT_EQ(probe.Wait(10000), 0);
+    }
+    if (gpuLoaded.empty()) GTEST_SKIP() << "SDL's renderer here uses no OpenGL library at all";
+    BackgroundProbe probe({"frames", "plain"}, display.name, dir.File("out.txt"));
+    const ProbeWindow w = FindProbeWindow(display);
+    ASSERT_TRUE(w.ready) << ReadFile(dir.File("out.txt.err"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(OpenGlLoaded(probe.pid), "");
+    EXPECT_LE(Threads(probe.pid), 4);
+    OnDisplay(display.name, "xdotool windowclose " + w.window);
+    EXPECT_EQ(probe.Wait(10000), 0);
 }
 
 TEST(WindowMachine, WaitsSleepOnTheRealClock) {
@@ -385,4 +432,37 @@ TEST(WindowPads, AVirtualPadTypesIntoTheWindow) {
     for (size_t at = r.out.find(" key "); at != std::string::npos; at = r.out.find(" key ", at + 1))
         bytes += r.out.substr(at + 5, 2) + " ";
     EXPECT_EQ(bytes, "39 b9 4b cb 01 81 ") << r.out;
+}
+
+// Real pads arrive through the game controller interface that the window's opening starts,
+// with the mapping read there: with no script pad anywhere, a refused mapping file ends the
+// program as the window opens, and a good one lets it run.
+TEST(WindowPads, TheWindowsOpeningStartsThePadsWithTheirMapping) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.File("vektorwhirl").c_str(), 0755), 0);
+    const std::string mapping = dir.File("vektorwhirl/gamepad.ini");
+    WriteFile(dir.File("script.txt"), "24 close\n");
+    struct Case {
+        const char* file;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"A=57\nShoot=57\n", 2}, Case{"A=57\n", 0}}) {
+        SCOPED_TRACE(c.file);
+        WriteFile(mapping, c.file);
+        ProbeRun run{{"frames", "plain"},
+                     {"VW_MACHINE=window", "DISPLAY=" + display.name, "VW_SCRIPT=" + dir.File("script.txt"),
+                      "XDG_CONFIG_HOME=" + dir.path, "ASAN_OPTIONS=detect_leaks=0"}};
+        const ProbeResult r = RunProbe(run);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode != 0) {
+            EXPECT_NE(r.err.find("Gamepad mapping " + mapping + ":2: "), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "") << "the program ends as the window opens";
+        } else {
+            EXPECT_EQ(r.out.rfind("frames ", 0), 0u) << r.out;
+        }
+    }
 }

@@ -9,12 +9,16 @@
 //   vw_assetbuild map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]
 //   vw_assetbuild view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]
 //   vw_assetbuild icon PALETTE SIZE OUT.png SHEET TILE [SHEET TILE ...]
+//   vw_assetbuild iconpixels PALETTE OUT.inc SHEET TILE [SHEET TILE ...]
 //
 // The first five build data files; the others draw pictures of them for looking at, and
 // the installed programs' icons (tiles of the game's sheets on a transparent ground).
+// iconpixels writes the 16 x 16 icon as C++ source, the 256 pixels of an initialiser as
+// 0xAARRGGBB words, row by row: the windows carry it (platform/window_x11.cpp).
 #include "tools/assetbuild/assetbuild.h"
 #include "tools/assetbuild/render.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -38,13 +42,43 @@ constexpr Command Commands[] = {
     {"map", 4, 7, "map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]"},
     {"view", 9, 10, "view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]"},
     {"icon", 5, 11, "icon PALETTE SIZE OUT.png SHEET TILE [SHEET TILE ...]"},
+    {"iconpixels", 4, 10, "iconpixels PALETTE OUT.inc SHEET TILE [SHEET TILE ...]"},
 };
-static_assert(sizeof(Commands) / sizeof(Commands[0]) == 9, "one row per command");
+static_assert(sizeof(Commands) / sizeof(Commands[0]) == 10, "one row per command");
 
 [[noreturn]] void Usage() {
     std::cerr << "usage:\n";
     for (const Command& command : Commands) std::cerr << "  vw_assetbuild " << command.usage << "\n";
     std::exit(2);
+}
+
+// The layers given as SHEET TILE pairs from a[first] on; the sheets are kept in sheets.
+std::vector<IconLayer> IconLayers(char** a, int first, int args, std::vector<Bytes>& sheets) {
+    if ((args - first) % 2 != 0) Usage();
+    sheets.reserve(size_t(args - first) / 2);
+    std::vector<IconLayer> layers;
+    for (int k = first; k + 1 < args; k += 2) {
+        sheets.push_back(ReadWholeFile(a[k]));
+        layers.push_back({&sheets.back(), std::atoi(a[k + 1])});
+    }
+    return layers;
+}
+
+// A picture as the lines of a C++ initialiser of 0xAARRGGBB words, one row a line.
+Bytes PixelWords(const Picture& picture) {
+    std::string text = "// Drawn by vw_assetbuild iconpixels: " + std::to_string(picture.width) + " x " +
+                       std::to_string(picture.height) + " pixels, 0xAARRGGBB, row by row.\n";
+    char word[16];
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const size_t at = size_t(y * picture.width + x);
+            snprintf(word, sizeof word, "0x%02X%02X%02X%02Xu,", picture.alpha[at], picture.rgb[at * 3],
+                     picture.rgb[at * 3 + 1], picture.rgb[at * 3 + 2]);
+            text += word;
+        }
+        text += "\n";
+    }
+    return Bytes(text.begin(), text.end());
 }
 
 Bytes CycledPalette(const std::string& path, const char* steps) {
@@ -112,16 +146,17 @@ int main(int argc, char** argv) {
         break;
     }
     case 8: {
-        if ((args - 3) % 2 != 0) Usage();
         const Bytes palette = CycledPalette(a[0], nullptr);
         std::vector<Bytes> sheets;
-        sheets.reserve(size_t(args - 3) / 2);
-        std::vector<IconLayer> layers;
-        for (int k = 3; k + 1 < args; k += 2) {
-            sheets.push_back(ReadWholeFile(a[k]));
-            layers.push_back({&sheets.back(), std::atoi(a[k + 1])});
-        }
+        const std::vector<IconLayer> layers = IconLayers(a, 3, args, sheets);
         WritePng(a[2], RenderIcon(palette, layers, std::atoi(a[1])));
+        break;
+    }
+    case 9: {
+        const Bytes palette = CycledPalette(a[0], nullptr);
+        std::vector<Bytes> sheets;
+        const std::vector<IconLayer> layers = IconLayers(a, 2, args, sheets);
+        WriteWholeFile(a[1], PixelWords(RenderIcon(palette, layers, TileSide)));
         break;
     }
     }
