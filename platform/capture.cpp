@@ -100,17 +100,10 @@ bool CaptureScreen(const std::string& path, std::string& error) {
 
 bool CaptureHdScreen(const std::string& path, std::string& error) {
     if (CurrentVideoMode() != 0x13) return CaptureScreen(path, error);
-    const int k = HdViewShownFactor();
-    if (k == 0) {
-        error = "the HD view shows nothing (it is off, or the frame shown has no HD layer; VW_VIEW=hd:K turns it on)";
-        return false;
-    }
-    std::vector<uint8_t> frame(ScreenBytes);
-    std::vector<uint8_t> picture(size_t(ScreenBytes) * size_t(k) * size_t(k));
+    std::vector<uint8_t> picture;
     uint8_t dac[768];
-    ComposeFrame(frame.data());
-    ComposeHdFrame(frame.data(), picture.data());
-    GetDacColours(0, 256, dac);
+    const int k = ComposeHdCapture(picture, dac, error);
+    if (k == 0) return false;
     FILE* out = fopen(path.c_str(), "wb");
     if (out == nullptr) {
         error = strerror(errno);

@@ -147,6 +147,20 @@ void ComposeHdFrame(const uint8_t* frame, uint8_t* out) {
     }
 }
 
+int ComposeHdCapture(std::vector<uint8_t>& picture, uint8_t dac[768], std::string& error) {
+    const int k = shownFactor;
+    if (k == 0) {
+        error = "the HD view shows nothing (it is off, or the frame shown has no HD layer; VW_VIEW=hd:K turns it on)";
+        return 0;
+    }
+    std::vector<uint8_t> frame(ScreenBytes);
+    picture.resize(size_t(ScreenBytes) * size_t(k) * size_t(k));
+    ComposeFrame(frame.data());
+    ComposeHdFrame(frame.data(), picture.data());
+    GetDacColours(0, 256, dac);
+    return k;
+}
+
 void HdViewResetForTests() {
     defaultTaken = false;
     mode = HdViewMode::Off;

@@ -414,6 +414,9 @@ int HdViewShownFactor();
 // The HD picture (320k x 200k, k = HdViewShownFactor) of a frame as the user sees it
 // (video memory with the cursor), composed with the layer shown.
 void ComposeHdFrame(const uint8_t* frame, uint8_t* out);
+// The HD picture a capture shows, with the DAC's colours; returns k, or 0 with the reason
+// in error when no layer is shown.
+int ComposeHdCapture(std::vector<uint8_t>& picture, uint8_t dac[768], std::string& error);
 // Writes the HD picture as an indexed PNG with the DAC's colours; in text mode the text
 // screen, as CaptureScreen. false with a reason when the HD view shows nothing.
 bool CaptureHdScreen(const std::string& path, std::string& error);
