@@ -23,8 +23,10 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 takes the deliberately undefined start values inside its AVX-512 headers
-// (_mm512_undefined_epi32) for uninitialised reads.
+// (_mm512_undefined_epi32) for uninitialised reads; clang has no such warning.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstdint>
