@@ -18,6 +18,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 #include <span>
@@ -130,8 +131,29 @@ void AudioCallback(void*, Uint8* stream, int length) {
     MixerMix(reinterpret_cast<int16_t*>(stream), uint32_t(length) / 4);
 }
 
+// The host's sound libraries print their own complaints about a missing device to the
+// standard error (ALSA's several lines before SDL gives up on it); while the device is
+// looked for, that goes to /dev/null, so a machine without sound says so in our one line.
+int MuteStandardError() {
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    return saved;
+}
+
+void RestoreStandardError(int saved) {
+    if (saved < 0) return;
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
 void OpenDevice() {
+    const int savedError = MuteStandardError();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        RestoreStandardError(savedError);
         PlatformMessage(std::string("No sound: ") + SDL_GetError());
         return;
     }
@@ -144,6 +166,7 @@ void OpenDevice() {
     want.callback = AudioCallback;
     SDL_AudioSpec have{};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    RestoreStandardError(savedError);
     if (device == 0) {
         PlatformMessage(std::string("No sound: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

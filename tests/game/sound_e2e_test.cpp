@@ -277,8 +277,10 @@ TEST(GameSoundWindow, TheDiskDriverWritesTheShotAndWithoutADeviceTheGamePlaysOn)
         const char* driver;
         bool written;
         size_t messages;   // "No sound: " lines on standard error
+        bool hosts;        // the host's own driver: it plays where there is a device, else one line says so
     };
-    const Case cases[] = {{"disk", true, 0}, {"dummy", false, 0}, {"no-such-driver", false, 1}};
+    const Case cases[] = {
+        {"disk", true, 0, false}, {"dummy", false, 0, false}, {"no-such-driver", false, 1, false}, {"alsa", false, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver);
         GameDir dir;
@@ -293,6 +295,13 @@ TEST(GameSoundWindow, TheDiskDriverWritesTheShotAndWithoutADeviceTheGamePlaysOn)
         size_t messages = 0;
         for (size_t at = run.errors.find("No sound: "); at != std::string::npos; at = run.errors.find("No sound: ", at + 1))
             ++messages;
+        if (c.hosts) {
+            // Whatever the host has, nothing but our line: ALSA's own complaints about a
+            // missing device stay off the console.
+            EXPECT_LE(messages, c.messages) << run.errors;
+            EXPECT_EQ(run.errors.find("ALSA lib"), std::string::npos) << run.errors;
+            continue;
+        }
         EXPECT_EQ(messages, c.messages) << run.errors;
         if (!c.written) {
             EXPECT_FALSE(FileExists(dir.File("disk.raw")));
