@@ -17,6 +17,10 @@
 // read from a copy of the tile sheet with room behind it. Lanes of transparent cells
 // gather nothing; texels 0 leave the target's pixel as it was.
 //
+// At 1x, where the processor also has AVX512-VBMI, the AVX-512 path draws without any
+// gather: blocks of 64 pixels, split into runs of lanes in one cell, each run looking its
+// texels up in its tile held in registers (Avx512VbmiRows below).
+//
 // Only x86 processors have these paths; elsewhere (the browser's WebAssembly) the entry
 // points say they cannot draw, and the stepping loops draw everything.
 #include "game/view/mapgeometry.h"
@@ -280,6 +284,140 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void Avx512Rows(co
     }
 }
 
+
+//-----------------------------------------------------------------------------
+// AVX-512 with VBMI: texels looked up in registers
+//-----------------------------------------------------------------------------
+// Blocks of 64 pixels. Each lane's texel coordinates relative to the row start's cell
+// are worked out in 16-bit lanes (from the split offsets below, the carry out of the low
+// halves added), and from them the lane's window entry (relative to the row start's) and
+// its place in the tile, py * 16 + px. Along a row the cells only move one way on each
+// axis, so a block is a few runs of lanes in one cell each, found where the window entry
+// changes from one lane to the next. Each run looks its texels up in the cell's 256-byte
+// tile, held in four registers, with two vpermi2b; no gather.
+
+// The offsets floor((K + k) step / k) split into their upper 16 bits (taken as signed)
+// and their lower 16 bits.
+alignas(64) int16_t offsetHighX[MaxRowPixels], offsetLowX[MaxRowPixels];
+alignas(64) int16_t offsetHighY[MaxRowPixels], offsetLowY[MaxRowPixels];
+
+void MakeSplitOffsets(const MapGeometry& g) {
+    for (int column = 0; column < g.width; ++column) {
+        const int32_t x = g.k == 1 ? (column + 1) * g.stepS : int32_t(PixelOffset(g, column, g.stepS));
+        const int32_t y = g.k == 1 ? (column + 1) * g.stepC : int32_t(PixelOffset(g, column, g.stepC));
+        offsetHighX[column] = int16_t(x >> 16);
+        offsetLowX[column] = int16_t(uint16_t(uint32_t(x)));
+        offsetHighY[column] = int16_t(y >> 16);
+        offsetLowY[column] = int16_t(uint16_t(uint32_t(y)));
+    }
+}
+
+// Where the register lookup can draw the view: texel coordinates relative to a row start
+// fit in 16 bits, and one pixel moves less than a cell along each axis.
+bool FitsRegisterLookup(const MapGeometry& g) {
+    const int64_t travel =
+        (int64_t(g.width) + g.k) * (std::abs(int64_t(g.stepS)) + std::abs(int64_t(g.stepC))) / g.k >> 16;
+    return g.width % 64 == 0 && g.width <= MaxRowPixels && travel < 16000 &&
+           std::abs(int64_t(g.stepS)) < CellUnit && std::abs(int64_t(g.stepC)) < CellUnit;
+}
+
+// Texels 0 for the cells that draw nothing.
+alignas(64) const uint8_t transparentTile[TileBytes] = {};
+
+// Texel coordinates relative to the row start's cell of 32 lanes from column k: the upper
+// halves of start and offset added, plus the carry out of the lower halves.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i TexelCoordinates(int k, const int16_t* lowOffsets,
+                                                                          const int16_t* highOffsets,
+                                                                          __m512i low, __m512i high) {
+    const __m512i offsetLow = _mm512_load_si512(lowOffsets + k);
+    const __mmask32 carry = _mm512_cmplt_epu16_mask(_mm512_add_epi16(low, offsetLow), offsetLow);
+    const __m512i sum = _mm512_add_epi16(high, _mm512_load_si512(highOffsets + k));
+    return _mm512_mask_sub_epi16(sum, carry, sum, _mm512_set1_epi32(-1));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi"))) void Avx512VbmiRows(
+    const MapGeometry& g, const CellWindow& window, uint8_t* target, int pitch) {
+    const __m512i rowBits = _mm512_set1_epi16(0xF0);
+    const __m512i cellParity = _mm512_set1_epi16(16);
+    // The low bytes of two registers of words.
+    alignas(64) static constexpr uint8_t LowBytesIndex[64] = {
+        0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42,
+        44, 46, 48, 50, 52, 54, 56, 58, 60, 62, 64, 66, 68, 70, 72, 74, 76, 78, 80, 82, 84, 86,
+        88, 90, 92, 94, 96, 98, 100, 102, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126};
+    const __m512i lowBytes = _mm512_load_si512(LowBytesIndex);
+    // One step to the next cell along a row, in window entries.
+    const int stepX = g.stepS >= 0 ? 1 : -1;
+    const int stepY = g.stepC >= 0 ? window.stride : -window.stride;
+
+    for (int row = 0; row < g.height; ++row) {
+        const RowSetup setup = SetUpRow(g, window, row);
+        const __m512i lowX = _mm512_set1_epi16(int16_t(setup.fracX & 0xFFFF));
+        const __m512i highX = _mm512_set1_epi16(int16_t(setup.fracX >> 16));
+        const __m512i lowY = _mm512_set1_epi16(int16_t(setup.fracY & 0xFFFF));
+        const __m512i highY = _mm512_set1_epi16(int16_t(setup.fracY >> 16));
+        const int32_t* const cells = setup.windowAtStart;
+        uint8_t* out = target + int64_t(row) * pitch;
+        // The cell of the lane before, as a window entry relative to the row start's cell
+        // and the parities of its cell coordinates: the row start's cell (0, 0) first.
+        int entry = 0;
+        uint64_t parityBeforeX = 0, parityBeforeY = 0;
+        // While the row is in its start cell and that cell is empty, it draws tile 0.
+        bool inEmptyStart = setup.startEmpty;
+        for (int k0 = 0; k0 < g.width; k0 += 64) {
+            const __m512i tx0 = TexelCoordinates(k0, offsetLowX, offsetHighX, lowX, highX);
+            const __m512i ty0 = TexelCoordinates(k0, offsetLowY, offsetHighY, lowY, highY);
+            const __m512i tx1 = TexelCoordinates(k0 + 32, offsetLowX, offsetHighX, lowX, highX);
+            const __m512i ty1 = TexelCoordinates(k0 + 32, offsetLowY, offsetHighY, lowY, highY);
+            // A lane moves at most one cell along each axis, so its cell changes where the
+            // parity of the cell coordinate (bit 4 of the texel's) does.
+            const uint64_t parityX = uint64_t(_mm512_test_epi16_mask(tx0, cellParity)) |
+                                     uint64_t(_mm512_test_epi16_mask(tx1, cellParity)) << 32;
+            const uint64_t parityY = uint64_t(_mm512_test_epi16_mask(ty0, cellParity)) |
+                                     uint64_t(_mm512_test_epi16_mask(ty1, cellParity)) << 32;
+            // Each word's low byte: py * 16 from ty's low bits, px from tx's.
+            const __m512i inTile0 = _mm512_ternarylogic_epi32(_mm512_slli_epi16(ty0, 4), tx0, rowBits, 0xE4);
+            const __m512i inTile1 = _mm512_ternarylogic_epi32(_mm512_slli_epi16(ty1, 4), tx1, rowBits, 0xE4);
+            const __m512i index = _mm512_permutex2var_epi8(inTile0, lowBytes, inTile1);
+            const __mmask64 upperHalf = _mm512_movepi8_mask(index);
+            const uint64_t changeX = parityX ^ ((parityX << 1) | parityBeforeX);
+            const uint64_t changeY = parityY ^ ((parityY << 1) | parityBeforeY);
+            parityBeforeX = parityX >> 63;
+            parityBeforeY = parityY >> 63;
+            uint64_t starts = changeX | changeY | 1;
+            __m512i pixels = _mm512_setzero_si512();
+            while (starts != 0) {
+                const uint64_t first = starts & (0 - starts);
+                starts ^= first;
+                uint64_t run = (starts & (0 - starts)) - first;   // up to the next start
+                const uint64_t moved = (changeX | changeY) & first;
+                entry += (changeX & first) != 0 ? stepX : 0;
+                entry += (changeY & first) != 0 ? stepY : 0;
+                int32_t offset = cells[entry];
+                inEmptyStart = inEmptyStart && moved == 0;
+                if (inEmptyStart)
+                    offset = 0;   // tile 0
+                // A cell that draws nothing (-1) leaves its lanes 0 and reads tile 0.
+                const int32_t none = offset >> 31;
+                run &= ~uint64_t(int64_t(none));
+                const uint8_t* texels = MapTileSheet + (offset & ~none);
+                const __m512i t0 = _mm512_loadu_si512(texels);
+                const __m512i t1 = _mm512_loadu_si512(texels + 64);
+                const __m512i t2 = _mm512_loadu_si512(texels + 128);
+                const __m512i t3 = _mm512_loadu_si512(texels + 192);
+                const __m512i lower = _mm512_permutex2var_epi8(t0, index, t1);
+                const __m512i upper = _mm512_permutex2var_epi8(t2, index, t3);
+                pixels = _mm512_mask_mov_epi8(pixels, run, _mm512_mask_blend_epi8(upperHalf, lower, upper));
+            }
+            _mm512_mask_storeu_epi8(out + k0, _mm512_test_epi8_mask(pixels, pixels), pixels);
+        }
+    }
+}
+
+bool HasVbmi() {
+    static const bool has = __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
 }  // namespace
 
 bool RenderMapAvx2(const MapGeometry& g, const CellWindow& window, uint8_t* target, int pitch) {
@@ -304,6 +442,11 @@ bool RenderMapAvx2(const MapGeometry& g, const CellWindow& window, uint8_t* targ
 bool RenderMapAvx512(const MapGeometry& g, const CellWindow& window, uint8_t* target, int pitch) {
     if (g.width % 16 != 0 || g.width > MaxRowPixels)
         return false;
+    if (g.k == 1 && HasVbmi() && FitsRegisterLookup(g)) {
+        MakeSplitOffsets(g);
+        Avx512VbmiRows(g, window, target, pitch);
+        return true;
+    }
     MakePixelOffsets(g);
     CopySheet();
     using Rows = void (*)(const MapGeometry&, const CellWindow&, uint8_t*, int);
