@@ -17,6 +17,11 @@
 // read from a copy of the tile sheet with room behind it. Lanes of transparent cells
 // gather nothing; texels 0 leave the target's pixel as it was.
 //
+// At 1x, where the processor also has AVX512-VBMI, the AVX-512 path draws without any
+// gather: squares of 8 x 8 pixels (Avx512VbmiSquares below), each cell a square touches
+// looking up its lanes' texels in its tile held in registers; views too zoomed out for the
+// squares go by rows of 64 pixels split into runs of lanes in one cell (Avx512VbmiRows).
+//
 // Only x86 processors have these paths; elsewhere (the browser's WebAssembly) the entry
 // points say they cannot draw, and the stepping loops draw everything.
 #include "game/view/mapgeometry.h"
@@ -282,6 +287,266 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void Avx512Rows(co
     }
 }
 
+
+//-----------------------------------------------------------------------------
+// AVX-512 with VBMI: texels looked up in registers
+//-----------------------------------------------------------------------------
+// Blocks of 64 pixels. Each lane's texel coordinates relative to the row start's cell
+// are worked out in 16-bit lanes (from the split offsets below, the carry out of the low
+// halves added), and from them the lane's window entry (relative to the row start's) and
+// its place in the tile, py * 16 + px. Along a row the cells only move one way on each
+// axis, so a block is a few runs of lanes in one cell each, found where the window entry
+// changes from one lane to the next. Each run looks its texels up in the cell's 256-byte
+// tile, held in four registers, with two vpermi2b; no gather.
+
+// The offsets floor((K + k) step / k) split into their upper 16 bits (taken as signed)
+// and their lower 16 bits.
+alignas(64) int16_t offsetHighX[MaxRowPixels], offsetLowX[MaxRowPixels];
+alignas(64) int16_t offsetHighY[MaxRowPixels], offsetLowY[MaxRowPixels];
+
+void MakeSplitOffsets(const MapGeometry& g) {
+    for (int column = 0; column < g.width; ++column) {
+        const int32_t x = g.k == 1 ? (column + 1) * g.stepS : int32_t(PixelOffset(g, column, g.stepS));
+        const int32_t y = g.k == 1 ? (column + 1) * g.stepC : int32_t(PixelOffset(g, column, g.stepC));
+        offsetHighX[column] = int16_t(x >> 16);
+        offsetLowX[column] = int16_t(uint16_t(uint32_t(x)));
+        offsetHighY[column] = int16_t(y >> 16);
+        offsetLowY[column] = int16_t(uint16_t(uint32_t(y)));
+    }
+}
+
+// Where the register lookup can draw the view: texel coordinates relative to a row start
+// fit in 16 bits, and one pixel moves less than a cell along each axis.
+bool FitsRegisterLookup(const MapGeometry& g) {
+    const int64_t travel =
+        (int64_t(g.width) + g.k) * (std::abs(int64_t(g.stepS)) + std::abs(int64_t(g.stepC))) / g.k >> 16;
+    return g.width % 64 == 0 && g.width <= MaxRowPixels && travel < 16000 &&
+           std::abs(int64_t(g.stepS)) < CellUnit && std::abs(int64_t(g.stepC)) < CellUnit;
+}
+
+// Texels 0 for the cells that draw nothing.
+alignas(64) const uint8_t transparentTile[TileBytes] = {};
+
+// Texel coordinates relative to the row start's cell of 32 lanes from column k: the upper
+// halves of start and offset added, plus the carry out of the lower halves.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i TexelCoordinates(int k, const int16_t* lowOffsets,
+                                                                          const int16_t* highOffsets,
+                                                                          __m512i low, __m512i high) {
+    const __m512i offsetLow = _mm512_load_si512(lowOffsets + k);
+    const __mmask32 carry = _mm512_cmplt_epu16_mask(_mm512_add_epi16(low, offsetLow), offsetLow);
+    const __m512i sum = _mm512_add_epi16(high, _mm512_load_si512(highOffsets + k));
+    return _mm512_mask_sub_epi16(sum, carry, sum, _mm512_set1_epi32(-1));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi"))) void Avx512VbmiRows(
+    const MapGeometry& g, const CellWindow& window, uint8_t* target, int pitch) {
+    const __m512i rowBits = _mm512_set1_epi16(0xF0);
+    const __m512i cellParity = _mm512_set1_epi16(16);
+    // The low bytes of two registers of words.
+    alignas(64) static constexpr uint8_t LowBytesIndex[64] = {
+        0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42,
+        44, 46, 48, 50, 52, 54, 56, 58, 60, 62, 64, 66, 68, 70, 72, 74, 76, 78, 80, 82, 84, 86,
+        88, 90, 92, 94, 96, 98, 100, 102, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126};
+    const __m512i lowBytes = _mm512_load_si512(LowBytesIndex);
+    // One step to the next cell along a row, in window entries.
+    const int stepX = g.stepS >= 0 ? 1 : -1;
+    const int stepY = g.stepC >= 0 ? window.stride : -window.stride;
+
+    for (int row = 0; row < g.height; ++row) {
+        const RowSetup setup = SetUpRow(g, window, row);
+        const __m512i lowX = _mm512_set1_epi16(int16_t(setup.fracX & 0xFFFF));
+        const __m512i highX = _mm512_set1_epi16(int16_t(setup.fracX >> 16));
+        const __m512i lowY = _mm512_set1_epi16(int16_t(setup.fracY & 0xFFFF));
+        const __m512i highY = _mm512_set1_epi16(int16_t(setup.fracY >> 16));
+        const int32_t* const cells = setup.windowAtStart;
+        uint8_t* out = target + int64_t(row) * pitch;
+        // The cell of the lane before, as a window entry relative to the row start's cell
+        // and the parities of its cell coordinates: the row start's cell (0, 0) first.
+        int entry = 0;
+        uint64_t parityBeforeX = 0, parityBeforeY = 0;
+        // While the row is in its start cell and that cell is empty, it draws tile 0.
+        bool inEmptyStart = setup.startEmpty;
+        for (int k0 = 0; k0 < g.width; k0 += 64) {
+            const __m512i tx0 = TexelCoordinates(k0, offsetLowX, offsetHighX, lowX, highX);
+            const __m512i ty0 = TexelCoordinates(k0, offsetLowY, offsetHighY, lowY, highY);
+            const __m512i tx1 = TexelCoordinates(k0 + 32, offsetLowX, offsetHighX, lowX, highX);
+            const __m512i ty1 = TexelCoordinates(k0 + 32, offsetLowY, offsetHighY, lowY, highY);
+            // A lane moves at most one cell along each axis, so its cell changes where the
+            // parity of the cell coordinate (bit 4 of the texel's) does.
+            const uint64_t parityX = uint64_t(_mm512_test_epi16_mask(tx0, cellParity)) |
+                                     uint64_t(_mm512_test_epi16_mask(tx1, cellParity)) << 32;
+            const uint64_t parityY = uint64_t(_mm512_test_epi16_mask(ty0, cellParity)) |
+                                     uint64_t(_mm512_test_epi16_mask(ty1, cellParity)) << 32;
+            // Each word's low byte: py * 16 from ty's low bits, px from tx's.
+            const __m512i inTile0 = _mm512_ternarylogic_epi32(_mm512_slli_epi16(ty0, 4), tx0, rowBits, 0xE4);
+            const __m512i inTile1 = _mm512_ternarylogic_epi32(_mm512_slli_epi16(ty1, 4), tx1, rowBits, 0xE4);
+            const __m512i index = _mm512_permutex2var_epi8(inTile0, lowBytes, inTile1);
+            const __mmask64 upperHalf = _mm512_movepi8_mask(index);
+            const uint64_t changeX = parityX ^ ((parityX << 1) | parityBeforeX);
+            const uint64_t changeY = parityY ^ ((parityY << 1) | parityBeforeY);
+            parityBeforeX = parityX >> 63;
+            parityBeforeY = parityY >> 63;
+            uint64_t starts = changeX | changeY | 1;
+            __m512i pixels = _mm512_setzero_si512();
+            while (starts != 0) {
+                const uint64_t first = starts & (0 - starts);
+                starts ^= first;
+                uint64_t run = (starts & (0 - starts)) - first;   // up to the next start
+                const uint64_t moved = (changeX | changeY) & first;
+                entry += (changeX & first) != 0 ? stepX : 0;
+                entry += (changeY & first) != 0 ? stepY : 0;
+                int32_t offset = cells[entry];
+                inEmptyStart = inEmptyStart && moved == 0;
+                if (inEmptyStart)
+                    offset = 0;   // tile 0
+                // A cell that draws nothing (-1) leaves its lanes 0 and reads tile 0.
+                const int32_t none = offset >> 31;
+                run &= ~uint64_t(int64_t(none));
+                const uint8_t* texels = MapTileSheet + (offset & ~none);
+                const __m512i t0 = _mm512_loadu_si512(texels);
+                const __m512i t1 = _mm512_loadu_si512(texels + 64);
+                const __m512i t2 = _mm512_loadu_si512(texels + 128);
+                const __m512i t3 = _mm512_loadu_si512(texels + 192);
+                const __m512i lower = _mm512_permutex2var_epi8(t0, index, t1);
+                const __m512i upper = _mm512_permutex2var_epi8(t2, index, t3);
+                pixels = _mm512_mask_mov_epi8(pixels, run, _mm512_mask_blend_epi8(upperHalf, lower, upper));
+            }
+            _mm512_mask_storeu_epi8(out + k0, _mm512_test_epi8_mask(pixels, pixels), pixels);
+        }
+    }
+}
+
+
+// Squares of 8 x 8 pixels at 1x. A square touches fewer cells than a row of 64 pixels (at
+// most 3 x 3 where its corners lie within 2 cells of each other), so fewer tiles are
+// loaded. Each lane's texel coordinates relative to the square's lowest cell come from
+// the square's first pixel and the lane's offset (the same for every square: at 1x the
+// position is linear in the pixel), in 16-bit lanes as above; each cell of the square's
+// box of cells looks up the lanes inside it. Pixels a row draws from tile 0 because its
+// start cell is empty are drawn afterwards, over the untouched pixels.
+alignas(64) int16_t squareHighX[64], squareLowX[64], squareHighY[64], squareLowY[64];
+
+struct SquareSpan {
+    int32_t minX, maxX, minY, maxY;   // the lanes' offsets' extremes
+};
+
+SquareSpan MakeSquareOffsets(const MapGeometry& g) {
+    SquareSpan span{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+    for (int lane = 0; lane < 64; ++lane) {
+        const int column = lane % 8, row = lane / 8;
+        const int32_t x = column * g.stepS + row * g.stepC;
+        const int32_t y = column * g.stepC - row * g.stepS;
+        squareHighX[lane] = int16_t(x >> 16);
+        squareLowX[lane] = int16_t(uint16_t(uint32_t(x)));
+        squareHighY[lane] = int16_t(y >> 16);
+        squareLowY[lane] = int16_t(uint16_t(uint32_t(y)));
+        span = {std::min(span.minX, x), std::max(span.maxX, x), std::min(span.minY, y), std::max(span.maxY, y)};
+    }
+    return span;
+}
+
+bool FitsSquares(const MapGeometry& g) {
+    const int64_t spanX = 7 * (std::abs(int64_t(g.stepS)) + std::abs(int64_t(g.stepC)));
+    return g.k == 1 && g.width % 8 == 0 && g.height % 8 == 0 && spanX <= 2 * int64_t(CellUnit);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi"))) void Avx512VbmiSquares(
+    const MapGeometry& g, const CellWindow& window, uint8_t* target, int pitch) {
+    const SquareSpan span = MakeSquareOffsets(g);
+    const __m512i rowBits = _mm512_set1_epi16(0xF0);
+    const __m512i cellRowBits = _mm512_set1_epi16(0xC);
+    alignas(64) static constexpr uint8_t LowBytesIndex[64] = {
+        0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42,
+        44, 46, 48, 50, 52, 54, 56, 58, 60, 62, 64, 66, 68, 70, 72, 74, 76, 78, 80, 82, 84, 86,
+        88, 90, 92, 94, 96, 98, 100, 102, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126};
+    const __m512i lowBytes = _mm512_load_si512(LowBytesIndex);
+    const int stride = window.stride;
+    const int64_t left = window.left << CellShift, top = window.top << CellShift;
+    for (int row0 = 0; row0 < g.height; row0 += 8) {
+        const int64_t startX = RowStartX(g, row0) - left;
+        const int64_t startY = RowStartY(g, row0) - top;
+        for (int column0 = 0; column0 < g.width; column0 += 8) {
+            // The square's first pixel, within the window.
+            const int64_t x = startX + int64_t(column0 + 1) * g.stepS;
+            const int64_t y = startY + int64_t(column0 + 1) * g.stepC;
+            const int64_t cellX = (x + span.minX) >> CellShift;
+            const int64_t cellY = (y + span.minY) >> CellShift;
+            const int cellsX = int(((x + span.maxX) >> CellShift) - cellX) + 1;
+            const int cellsY = int(((y + span.maxY) >> CellShift) - cellY) + 1;
+            const int32_t relativeX = int32_t(x - (cellX << CellShift));
+            const int32_t relativeY = int32_t(y - (cellY << CellShift));
+            const __m512i lowX = _mm512_set1_epi16(int16_t(relativeX & 0xFFFF));
+            const __m512i highX = _mm512_set1_epi16(int16_t(relativeX >> 16));
+            const __m512i lowY = _mm512_set1_epi16(int16_t(relativeY & 0xFFFF));
+            const __m512i highY = _mm512_set1_epi16(int16_t(relativeY >> 16));
+            const __m512i tx0 = TexelCoordinates(0, squareLowX, squareHighX, lowX, highX);
+            const __m512i ty0 = TexelCoordinates(0, squareLowY, squareHighY, lowY, highY);
+            const __m512i tx1 = TexelCoordinates(32, squareLowX, squareHighX, lowX, highX);
+            const __m512i ty1 = TexelCoordinates(32, squareLowY, squareHighY, lowY, highY);
+            // Each word's low byte: py * 16 + px; the cell within the box: cy * 4 + cx.
+            const __m512i inTile0 = _mm512_ternarylogic_epi32(_mm512_slli_epi16(ty0, 4), tx0, rowBits, 0xE4);
+            const __m512i inTile1 = _mm512_ternarylogic_epi32(_mm512_slli_epi16(ty1, 4), tx1, rowBits, 0xE4);
+            const __m512i cell0 = _mm512_ternarylogic_epi32(_mm512_srli_epi16(ty0, 2), _mm512_srli_epi16(tx0, 4),
+                                                            cellRowBits, 0xE4);
+            const __m512i cell1 = _mm512_ternarylogic_epi32(_mm512_srli_epi16(ty1, 2), _mm512_srli_epi16(tx1, 4),
+                                                            cellRowBits, 0xE4);
+            const __m512i index = _mm512_permutex2var_epi8(inTile0, lowBytes, inTile1);
+            const __m512i cells = _mm512_permutex2var_epi8(cell0, lowBytes, cell1);
+            const __mmask64 upperHalf = _mm512_movepi8_mask(index);
+            const int32_t* entries = window.offsets.data() + cellY * stride + cellX;
+            __m512i pixels = _mm512_setzero_si512();
+            for (int cy = 0; cy < cellsY; ++cy) {
+                for (int cx = 0; cx < cellsX; ++cx) {
+                    const int32_t offset = entries[cy * stride + cx];
+                    const int32_t none = offset >> 31;
+                    const __mmask64 lanes =
+                        _mm512_cmpeq_epi8_mask(cells, _mm512_set1_epi8(char(cy * 4 + cx))) & ~uint64_t(int64_t(none));
+                    const uint8_t* texels = MapTileSheet + (offset & ~none);
+                    const __m512i lower = _mm512_permutex2var_epi8(_mm512_load_si512(texels), index,
+                                                                   _mm512_load_si512(texels + 64));
+                    const __m512i upper = _mm512_permutex2var_epi8(_mm512_load_si512(texels + 128), index,
+                                                                   _mm512_load_si512(texels + 192));
+                    pixels = _mm512_mask_mov_epi8(pixels, lanes, _mm512_mask_blend_epi8(upperHalf, lower, upper));
+                }
+            }
+            // Two rows of the square in each 16 bytes; the odd row's store starts 8 bytes
+            // early and writes only its upper half.
+            const uint64_t drawn = _mm512_test_epi8_mask(pixels, pixels);
+            uint8_t* out = target + int64_t(row0) * pitch + column0;
+            const __m128i pair[4] = {_mm512_castsi512_si128(pixels), _mm512_extracti32x4_epi32(pixels, 1),
+                                     _mm512_extracti32x4_epi32(pixels, 2), _mm512_extracti32x4_epi32(pixels, 3)};
+            for (int j = 0; j < 4; ++j) {
+                const __mmask16 mask = __mmask16(drawn >> (16 * j));
+                _mm_mask_storeu_epi8(out + 2 * j * pitch, __mmask16(mask & 0x00FF), pair[j]);
+                _mm_mask_storeu_epi8(out + (2 * j + 1) * pitch - 8, __mmask16(mask & 0xFF00), pair[j]);
+            }
+        }
+    }
+    // The rows whose start cell is empty: tile 0 for as long as the row stays in it.
+    for (int row = 0; row < g.height; ++row) {
+        const int64_t startX = RowStartX(g, row), startY = RowStartY(g, row);
+        const int64_t cellX = startX >> CellShift, cellY = startY >> CellShift;
+        const int column = ReduceCell(cellX, TileMap.columns);
+        const int mapRow = ReduceCell(cellY, TileMap.rows);
+        if (TileMap.cells[TileMap.rowOffset[mapRow] + column] != 255)
+            continue;
+        uint8_t* out = target + int64_t(row) * pitch;
+        for (int k = 0; k < g.width; ++k) {
+            const int64_t x = startX + int64_t(k + 1) * g.stepS, y = startY + int64_t(k + 1) * g.stepC;
+            if ((x >> CellShift) != cellX || (y >> CellShift) != cellY)
+                break;
+            const uint8_t texel = MapTileSheet[((y >> 12) & 0xF0) | ((x >> 16) & 0xF)];
+            if (texel != 0)
+                out[k] = texel;
+        }
+    }
+}
+
+bool HasVbmi() {
+    static const bool has = __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
 }  // namespace
 
 bool RenderMapAvx2(const MapGeometry& g, const CellWindow& window, uint8_t* target, int pitch) {
@@ -306,6 +571,15 @@ bool RenderMapAvx2(const MapGeometry& g, const CellWindow& window, uint8_t* targ
 bool RenderMapAvx512(const MapGeometry& g, const CellWindow& window, uint8_t* target, int pitch) {
     if (g.width % 16 != 0 || g.width > MaxRowPixels)
         return false;
+    if (HasVbmi() && FitsSquares(g)) {
+        Avx512VbmiSquares(g, window, target, pitch);
+        return true;
+    }
+    if (g.k == 1 && HasVbmi() && FitsRegisterLookup(g)) {
+        MakeSplitOffsets(g);
+        Avx512VbmiRows(g, window, target, pitch);
+        return true;
+    }
     MakePixelOffsets(g);
     CopySheet();
     using Rows = void (*)(const MapGeometry&, const CellWindow&, uint8_t*, int);

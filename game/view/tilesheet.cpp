@@ -14,7 +14,7 @@
 uint8_t* ShipSheet;
 uint8_t* WeaponSheet;
 uint8_t* PowerUpSheet;
-uint8_t MapTileSheet[MapSheetTiles * TileBytes];
+alignas(64) uint8_t MapTileSheet[MapSheetTiles * TileBytes];
 uint16_t MapTileCount;
 
 namespace {

@@ -10,7 +10,8 @@ constexpr int MapSheetTiles = 81;
 extern uint8_t* ShipSheet;      // "VK_SHIP.TIL"
 extern uint8_t* WeaponSheet;    // "VK_WEAP.TIL"
 extern uint8_t* PowerUpSheet;   // "VK_PUps.TIL"
-extern uint8_t MapTileSheet[MapSheetTiles * TileBytes];
+// On a cache line, so each tile is four whole lines (the map renderer loads them whole).
+alignas(64) extern uint8_t MapTileSheet[MapSheetTiles * TileBytes];
 extern uint16_t MapTileCount;   // tiles loaded into MapTileSheet
 
 // Why a sheet file is refused.
