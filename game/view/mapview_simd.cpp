@@ -324,9 +324,6 @@ bool FitsRegisterLookup(const MapGeometry& g) {
            std::abs(int64_t(g.stepS)) < CellUnit && std::abs(int64_t(g.stepC)) < CellUnit;
 }
 
-// Texels 0 for the cells that draw nothing.
-alignas(64) const uint8_t transparentTile[TileBytes] = {};
-
 // Texel coordinates relative to the row start's cell of 32 lanes from column k: the upper
 // halves of start and offset added, plus the carry out of the lower halves.
 __attribute__((target("avx512f,avx512bw"))) inline __m512i TexelCoordinates(int k, const int16_t* lowOffsets,
