@@ -241,29 +241,18 @@ std::string UpperExtension(std::string_view name) {
     return ext;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Why the palette or the tile sheet must not be written under the name the level gives
 // it, in words ("" when it may be): a name outside the world's directory, the level being
 // saved, any other level, the game's key mapping, or the same file as the other one.
 std::string CompanionRefusal(const std::string& name, const std::string& levelName, const std::string& otherName,
                              const char* otherWhat) {
     if (!PlainFileName(name)) return "is not a plain file name in the world's directory";
-    if (SameNameIgnoringCase(name, levelName) || DosSameFile(name.c_str(), levelName.c_str()))
+    if (DosSameFile(name.c_str(), levelName.c_str()))
         return "is the world being saved";
     if (UpperExtension(name) == "LEV") return "is a level file";
-    if (SameNameIgnoringCase(name, "VEKTRO.INI") || DosSameFile(name.c_str(), "VEKTRO.INI"))
+    if (DosSameFile(name.c_str(), "VEKTRO.INI"))
         return "is the game's key mapping file";
-    if (SameNameIgnoringCase(name, otherName) || DosSameFile(name.c_str(), otherName.c_str()))
+    if (DosSameFile(name.c_str(), otherName.c_str()))
         return std::string("is also the world's ") + otherWhat;
     return "";
 }

@@ -181,6 +181,7 @@ std::string DosHostPath(const char* name) {
 }
 
 bool DosSameFile(const char* a, const char* b) {
+    if (SameIgnoringCase(a, b)) return true;
     const std::string pathA = DosHostPath(a), pathB = DosHostPath(b);
     if (pathA == pathB) return true;
     struct stat stA {}, stB {};

@@ -81,6 +81,29 @@ TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
     }
 }
 
+TEST_F(DosFiles, SameFileByNameWithoutCaseByPathOrByLink) {
+    WriteFile("Vektro07.LEV", "x");
+    WriteFile("other.lev", "x");
+    ASSERT_EQ(symlink("Vektro07.LEV", "link.lev"), 0);
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"new.pal", "NEW.PAL", true},             // one name to DOS, though neither exists yet
+        {"vektro07.lev", "VEKTRO07.LEV", true},   // the same existing file
+        {"link.lev", "Vektro07.LEV", true},       // a link and its target
+        {".\\vektro07.lev", "VEKTRO07.LEV", true},   // another way to the same file
+        {"new.pal", "new.til", false},
+        {"other.lev", "Vektro07.LEV", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(DosSameFile(c.a, c.b), c.same);
+    }
+}
+
 TEST_F(DosFiles, OpenErrorsAreDosNumbers) {
     mkdir("Sub", 0755);
     ASSERT_EQ(mkfifo("pipe.lev", 0644), 0);   // no writer: a blocking open would wait for ever
