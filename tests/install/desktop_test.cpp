@@ -54,25 +54,6 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;   // 4 bytes a pixel
-};
-
-bool ReadRgbaPng(const std::string& path, RgbaImage& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    const bool ok = png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
-    png_image_free(&png);
-    return ok;
-}
-
 // The numbers of a CARDINAL property as xprop prints them with format 32c.
 std::vector<unsigned long> Cardinals(const std::string& text) {
     std::vector<unsigned long> numbers;

@@ -480,25 +480,6 @@ TEST_F(Install, ThePlayersDirectoryFollowsTheBaseDirectoryRules) {
 //-----------------------------------------------------------------------------
 // The icons: the game's own tiles, enlarged with sharp pixels on a transparent ground
 //-----------------------------------------------------------------------------
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;   // 4 bytes a pixel
-};
-
-bool ReadRgbaPng(const std::string& path, RgbaImage& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    const bool ok = png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
-    png_image_free(&png);
-    return ok;
-}
-
 struct IconCase {
     const char* name;
     std::vector<std::pair<const char*, int>> layers;   // sheet and tile, bottom first

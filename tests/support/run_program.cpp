@@ -194,6 +194,19 @@ bool FileExists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+bool ReadRgbaPng(const std::string& path, RgbaImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGBA;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    const bool ok = png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    return ok;
+}
+
 bool ReadIndexedPng(const std::string& path, IndexedImage& image) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)

@@ -52,6 +52,14 @@ struct IndexedImage {
 bool ReadIndexedPng(const std::string& path, IndexedImage& image);
 bool WriteIndexedPng(const std::string& path, const IndexedImage& image);
 
+// Any PNG, as 8-bit RGBA (the installed icons, pictures of the display).
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;   // 4 bytes a pixel
+};
+bool ReadRgbaPng(const std::string& path, RgbaImage& image);
+
 // Reference pictures: VW_UPDATE_REFERENCES=1 asks the tests to write them anew.
 bool UpdatingReferences();
 // Number of pixels whose palette index differs; -1 when the sizes differ.
