@@ -61,6 +61,10 @@ Bytes BuildDosText(const SourceText& source);
 // sound.cpp), synthesised to a 16-bit mono WAV file at 48,000 frames per second.
 Bytes BuildSound(const SourceText& source);
 
+// Prints the measurements of a WAV file (16-bit, 48,000 per second, its left channel)
+// against a clean render of the description: loudness, peak, DC and false tones.
+void CheckSound(const SourceText& source, const Bytes& wav);
+
 //-----------------------------------------------------------------------------
 // Pictures (contact sheets, kept out of the data)
 //-----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 //   vw_assetbuild level SOURCE SHEET.TIL OUT.LEV
 //   vw_assetbuild dostext SOURCE OUT
 //   vw_assetbuild sound SOURCE OUT.WAV
+//   vw_assetbuild soundcheck SOURCE FILE.WAV
 //   vw_assetbuild sheet PALETTE SHEET OUT.png [PER_ROW [SCALE [CYCLE_STEPS [black]]]]
 //   vw_assetbuild map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]
 //   vw_assetbuild view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]
@@ -38,13 +39,14 @@ constexpr Command Commands[] = {
     {"level", 3, 3, "level SOURCE SHEET.TIL OUT.LEV"},
     {"dostext", 2, 2, "dostext SOURCE OUT"},
     {"sound", 2, 2, "sound SOURCE OUT.WAV"},
+    {"soundcheck", 2, 2, "soundcheck SOURCE FILE.WAV"},
     {"sheet", 3, 7, "sheet PALETTE SHEET OUT.png [PER_ROW [SCALE [CYCLE_STEPS [black]]]]"},
     {"map", 4, 7, "map PALETTE LEVEL SHEET OUT.png [SCALE [CYCLE_STEPS [mirrored]]]"},
     {"view", 9, 10, "view PALETTE LEVEL SHEET SHIPS OUT.png HEADING ZOOM MAP_X MAP_Y [CYCLE_STEPS]"},
     {"icon", 5, 11, "icon PALETTE SIZE OUT.png SHEET TILE [SHEET TILE ...]"},
     {"iconpixels", 4, 10, "iconpixels PALETTE OUT.inc SHEET TILE [SHEET TILE ...]"},
 };
-static_assert(sizeof(Commands) / sizeof(Commands[0]) == 10, "one row per command");
+static_assert(sizeof(Commands) / sizeof(Commands[0]) == 11, "one row per command");
 
 [[noreturn]] void Usage() {
     std::cerr << "usage:\n";
@@ -119,7 +121,10 @@ int main(int argc, char** argv) {
     case 4:
         WriteWholeFile(a[1], BuildSound(ReadSource(a[0])));
         break;
-    case 5: {
+    case 5:
+        CheckSound(ReadSource(a[0]), ReadWholeFile(a[1]));
+        break;
+    case 6: {
         const Bytes palette = CycledPalette(a[0], optional(5));
         const int perRow = optional(3) ? std::atoi(a[3]) : 12;
         const int scale = optional(4) ? std::atoi(a[4]) : 4;
@@ -127,14 +132,14 @@ int main(int argc, char** argv) {
         WritePng(a[2], RenderSheet(palette, ReadWholeFile(a[1]), perRow > 0 ? perRow : 12, scale, black));
         break;
     }
-    case 6: {
+    case 7: {
         const Bytes palette = CycledPalette(a[0], optional(5));
         const int scale = optional(4) ? std::atoi(a[4]) : 1;
         const bool mirrored = optional(6) && std::string(a[6]) == "mirrored";
         WritePng(a[3], RenderMap(palette, ReadLevelFile(a[1]), ReadWholeFile(a[2]), scale, mirrored));
         break;
     }
-    case 7: {
+    case 8: {
         const Bytes palette = CycledPalette(a[0], optional(9));
         ViewSettings view;
         view.heading = std::atoi(a[5]) & 255;
@@ -145,14 +150,14 @@ int main(int argc, char** argv) {
         WritePng(a[4], RenderView(palette, ReadLevelFile(a[1]), ReadWholeFile(a[2]), view, ReadWholeFile(a[3])));
         break;
     }
-    case 8: {
+    case 9: {
         const Bytes palette = CycledPalette(a[0], nullptr);
         std::vector<Bytes> sheets;
         const std::vector<IconLayer> layers = IconLayers(a, 3, args, sheets);
         WritePng(a[2], RenderIcon(palette, layers, std::atoi(a[1])));
         break;
     }
-    case 9: {
+    case 10: {
         const Bytes palette = CycledPalette(a[0], nullptr);
         std::vector<Bytes> sheets;
         const std::vector<IconLayer> layers = IconLayers(a, 2, args, sheets);
