@@ -94,7 +94,7 @@ double Number(const SourceText& source, size_t line, const std::string& word, do
     return v;
 }
 
-Description Parse(const SourceText& source) {
+Description Parse(const SourceText& source, bool needsClass = true) {
     Description d;
     constexpr double Longest = 10.0;   // seconds
     for (size_t i = 0; i < source.lines.size(); ++i) {
@@ -181,7 +181,7 @@ Description Parse(const SourceText& source) {
         }
     }
     if (d.layers.empty()) Fail(source.path, "a sound has at least one layer");
-    if (d.className.empty()) Fail(source.path, "a sound names its class (shot, pickup, explosion or machinery)");
+    if (needsClass && d.className.empty()) Fail(source.path, "a sound names its class (shot, pickup, explosion or machinery)");
     for (const Layer& l : d.layers)
         if (l.Length() <= 0) Fail(Where(source, l.line), "the layer lasts no time: give it attack, hold or decay");
     return d;
@@ -449,4 +449,14 @@ void CheckSound(const SourceText& source, const Bytes& wav) {
     std::printf("%s: loudness %.1f LUFS, short-term %.1f LUFS, peak %.1f dBFS, DC %.1f LSB, false tones %.0f dB\n",
                 source.path.c_str(), LoudestMomentary(made), LoudestShortTerm(made), PeakDb(made), DcLsb(made),
                 FalseToneDb(made, clean));
+}
+
+std::vector<double> RenderSoundLayers(const SourceText& source) {
+    const Description d = Parse(source, false);
+    if (d.loop) Fail(source.path, "a drum does not loop");
+    double length = 0;
+    for (const Layer& l : d.layers) length = std::max(length, l.start + l.Length());
+    std::vector<double> mix = Synthesise(d, size_t(std::lround((length + 0.02) * WavMixRate)), Oversample);
+    HighPass(mix, false);
+    return mix;
 }

@@ -138,3 +138,41 @@ double FalseToneDb(const std::vector<double>& made, const std::vector<double>& c
     }
     return worst;
 }
+
+double EnergyShare(const StereoMix& mix, const StereoMix& stem) {
+    double total = 0, part = 0;
+    for (double v : mix.samples) total += v * v;
+    for (double v : stem.samples) part += v * v;
+    return total > 0 ? part / total : 0;
+}
+
+std::vector<size_t> Onsets(const StereoMix& stem) {
+    constexpr size_t Block = 120;   // 2.5 ms
+    std::vector<size_t> at;
+    double before = 0;
+    const double floor = std::pow(10.0, -50 / 10.0) * Block * 2;
+    for (size_t b = 0; (b + 1) * Block <= stem.Frames(); ++b) {
+        double e = 0;
+        for (size_t i = b * Block * 2; i < (b + 1) * Block * 2; ++i) e += stem.samples[i] * stem.samples[i];
+        if (e > floor && e >= 4 * before) at.push_back(b * Block);
+        before = e;
+    }
+    // A rise that goes on over a few blocks is one onset.
+    std::vector<size_t> merged;
+    for (size_t a : at)
+        if (merged.empty() || a > merged.back() + 4 * Block) merged.push_back(a);
+    return merged;
+}
+
+double MarginAt(const StereoMix& mix, const StereoMix& stem, size_t at) {
+    const size_t end = std::min(mix.Frames(), std::min(stem.Frames(), at + 2400));
+    double own = 0, rest = 0;
+    for (size_t i = at * 2; i < end * 2; ++i) {
+        own += stem.samples[i] * stem.samples[i];
+        const double r = mix.samples[i] - stem.samples[i];
+        rest += r * r;
+    }
+    if (rest <= 0) return 200;
+    if (own <= 0) return -200;
+    return 10 * std::log10(own / rest);
+}

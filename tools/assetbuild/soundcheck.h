@@ -26,3 +26,20 @@ double DcLsb(const std::vector<double>& signal);
 // the strongest bin of clean in the same spectrum; the worst spectrum of those within
 // 60 dB of the loudest. Returns -200 where no bin exceeds.
 double FalseToneDb(const std::vector<double>& made, const std::vector<double>& clean);
+
+// A stereo mix (interleaved left, right), full scale 1.0.
+struct StereoMix {
+    std::vector<double> samples;
+    size_t Frames() const { return samples.size() / 2; }
+};
+
+// The share of the mix's energy (both channels) that the stem holds, 0..1.
+double EnergyShare(const StereoMix& mix, const StereoMix& stem);
+
+// Where each sound of a stem begins (frames): the 2.5 ms blocks whose energy is at least
+// four times the block's before, and above -50 dBFS.
+std::vector<size_t> Onsets(const StereoMix& stem);
+
+// For a sound of the stem starting at `at`: its energy over the next 50 ms against the
+// rest of the mix's (mix minus stem) in the same 50 ms, in dB (+ when the stem is louder).
+double MarginAt(const StereoMix& mix, const StereoMix& stem, size_t at);
