@@ -40,7 +40,7 @@ enum SoundEffect : uint8_t {
 void LoadSoundEffects();
 
 // Plays an effect where the object is: panned by its place on the screen, quieter the
-// farther it lies beyond the screen's edge.
+// farther it lies from the player's ship.
 void PlayEffectAt(SoundEffect effect, const GameObject& where);
 
 // The effect of a ship's gun or missile firing with these fire-mode bits.
@@ -65,5 +65,10 @@ struct SoundSettings {
 extern SoundSettings SoundConfig;
 
 // Where a point of the world falls for the ear: pan -127..127 by its place across the
-// screen, and the volume left of 0..255 (0 too far to hear).
+// screen, and the volume left of 0..255 by its distance from the player's ship (0 too
+// far to hear).
 void PlaceSound(int32_t posX, int32_t posY, uint8_t volume, uint8_t& heard, int8_t& pan);
+
+// One instance's variation, from the sound's own random source: the volume changed by
+// -1 .. +1 dB, and a pitch of 970 .. 1030 per mille.
+void VaryInstance(uint8_t& volume, uint16_t& pitch);

@@ -6,6 +6,7 @@
 // sound begins and how loud it is can be read straight off the file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <cstring>
@@ -263,6 +264,43 @@ TEST(GameSound, TheBundledEffectsSoundAtTheShot) {
     EXPECT_GE(first, 100 * FramesPerTick);
     EXPECT_LT(first, 112 * FramesPerTick);
     RemoveTree(dir);
+}
+
+// Shots, explosions and their variation leave the game's own random numbers alone: a run
+// with the bundled effects and one without any effect file give the same frames and the
+// same record, byte for byte.
+TEST(GameSound, TheEffectsAndTheirVariationLeaveFramesAndRecordsAsWithoutSound) {
+    std::string script;
+    for (int t = 100; t < 1900; t += 40) script += std::to_string(t) + " down 57\n" + std::to_string(t + 6) + " up 57\n";
+    script += "300 down 72\n500 up 72\n600 down 75\n660 up 75\n700 down 28\n706 up 28\n";
+    for (int t = 400; t <= 1800; t += 350) script += std::to_string(t) + " capture cap" + std::to_string(t) + ".png\n";
+    script += "2000 down 16\n";
+    std::string record[2];
+    std::string captures[2];
+    for (int withSound = 0; withSound < 2; ++withSound) {
+        const std::string dir = MakeTempDir("sound-variation");
+        CopyFiles(VW_RUN_DIR, dir);
+        if (!withSound) {
+            for (const char* f : {"SHOT.WAV", "ENEMYSHT.WAV", "BLAST.WAV", "SHIPX.WAV", "PLAYERX.WAV", "MISSILE.WAV",
+                                  "THRUST.WAV", "SHOTDBL.WAV", "SHOTSPRD.WAV", "SHOTRAPD.WAV"})
+                std::remove((dir + "/" + f).c_str());
+        }
+        WriteFile(dir + "/script.txt", script);
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir,
+                                          {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_RECORD", dir + "/rec.txt"},
+                                           {"VW_AUDIO", dir + "/a.wav"}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        record[withSound] = ReadFile(dir + "/rec.txt");
+        for (int t = 400; t <= 1800; t += 350) captures[withSound] += ReadFile(dir + "/cap" + std::to_string(t) + ".png");
+        if (withSound) {
+            EXPECT_NE(FirstSound(ReadMix(dir + "/a.wav")), -1);
+        }
+        RemoveTree(dir);
+    }
+    EXPECT_FALSE(record[0].empty());
+    EXPECT_GT(captures[0].size(), 1000u);
+    EXPECT_TRUE(record[0] == record[1]) << "the record differs with sound";
+    EXPECT_TRUE(captures[0] == captures[1]) << "the frames differ with sound";
 }
 
 //-----------------------------------------------------------------------------
