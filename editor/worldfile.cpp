@@ -271,6 +271,25 @@ std::string CompanionProblem(const char* what, const std::string& name, const st
 
 }  // namespace
 
+std::string SaveNameRefusal(const std::string& name) {
+    struct Companion {
+        const std::string& fileName;
+        const char* why;
+    };
+    const Companion companions[] = {
+        {paletteFileName, "is the world's palette"},
+        {tileFileName, "is the world's tile sheet"},
+        {dataFileName, "is the world's data file"},
+    };
+    const char* why = nullptr;
+    for (const Companion& c : companions)
+        if (why == nullptr && !c.fileName.empty() && DosSameFile(name.c_str(), c.fileName.c_str())) why = c.why;
+    if (why == nullptr && DosSameFile(name.c_str(), "VEKTRO.INI")) why = "is the game's key mapping file";
+    if (why == nullptr && UpperExtension(name) != "LEV") why = "does not end in \".LEV\" as a level's name does";
+    if (why == nullptr) return "";
+    return "The name " + Shown(name) + " " + why + ", so the world was not saved.";
+}
+
 std::string WriteLevelFile(const std::string& levelName) {
     const std::string text = WorldLevelText();
     return WriteWhole(levelName, text.data(), text.size());
@@ -347,6 +366,11 @@ void SaveWorld() {
     if (!worldLoaded) return;
     const std::string name = FileDialog("Save World", "*.LEV");
     if (name.empty()) return;
+    const std::string refusal = SaveNameRefusal(name);
+    if (!refusal.empty()) {
+        MessageBox(refusal);
+        return;
+    }
     if (dialogNameTyped && FileThere(name)) {
         const std::string_view choices[] = {" Replace ", " Cancel "};
         if (MessageBoxChoice("The world " + Shown(name) + " exists already. Replace it?", choices) != 0) return;
