@@ -281,9 +281,13 @@ std::string SaveNameRefusal(const std::string& name) {
         {tileFileName, "is the world's tile sheet"},
         {dataFileName, "is the world's data file"},
     };
+    // The world's own level may be saved over even where a name line gives it too: the
+    // level text replaces nothing but the level.
+    const bool ownLevel = DosSameFile(name.c_str(), worldFileName.c_str());
     const char* why = nullptr;
     for (const Companion& c : companions)
-        if (why == nullptr && !c.fileName.empty() && DosSameFile(name.c_str(), c.fileName.c_str())) why = c.why;
+        if (why == nullptr && !ownLevel && !c.fileName.empty() && DosSameFile(name.c_str(), c.fileName.c_str()))
+            why = c.why;
     if (why == nullptr && DosSameFile(name.c_str(), "VEKTRO.INI")) why = "is the game's key mapping file";
     if (why == nullptr && UpperExtension(name) != "LEV") why = "does not end in \".LEV\" as a level's name does";
     if (why == nullptr) return "";

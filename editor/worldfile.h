@@ -30,8 +30,9 @@ void SaveWorld();
 
 // Why the world must not be saved under a name chosen in Save's dialog, as the box says
 // it; "" when it may. Refused are the world's own palette, tile sheet and data file (in any
-// letter case, or through a link), the game's key mapping file, and every name whose
-// extension is not ".LEV" (a palette, a tile sheet, a sound).
+// letter case, or through a link) unless the name is the level the world came from, the
+// game's key mapping file, and every name whose extension is not ".LEV" (a palette, a tile
+// sheet, a sound).
 std::string SaveNameRefusal(const std::string& name);
 
 // Ctrl+S: saves the world under the name it was loaded or last saved as, without the
