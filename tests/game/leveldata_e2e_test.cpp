@@ -169,10 +169,10 @@ TEST(LevelDataGame, TheGoalEndsTheLevelAndTheNextOnePlaysThenTheGameEnds) {
 
     // Shoot until the ship is down; the frame after shows "Level complete".
     Key(57, true);
-    ASSERT_TRUE(RunFramesUntil([] { return ComputerShipsLeft() == 0; }, 600));
+    ASSERT_TRUE(RunFramesUntil([] { return ObjectTable[1].behaviour == Explode; }, 600));
     Key(57, false);
     const int32_t downAt = TotalTicks;
-    EXPECT_EQ(ObjectTable[1].behaviour, Explode);
+    EXPECT_EQ(ComputerShipsLeft(), 0);   // its wreck is no ship left
     ASSERT_TRUE(RunFrame());
     EXPECT_TRUE(LevelCompleteShown);
 
@@ -210,10 +210,11 @@ TEST(LevelDataGame, WithoutAGoalTheLastShipDownEndsNothing) {
     const std::string dir = GameDir("start 10.5 12.5 192\r\nship 10.5 9.5 0 Idle 0 throw 0\r\n");
     ASSERT_EQ(chdir(dir.c_str()), 0);
     StartGame();
+    const int32_t level = LevelNumber;
     StartMainLoop();
     DestroyShip(ObjectTable[1]);
     ASSERT_TRUE(RunFramesUntil([] { return TotalTicks > 2 * LevelCompleteTicks; }, 4000));
     EXPECT_FALSE(LevelCompleteShown);
-    EXPECT_EQ(LevelNumber, 0);
+    EXPECT_EQ(LevelNumber, level);
     RemoveTree(dir);
 }
