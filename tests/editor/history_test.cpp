@@ -311,6 +311,8 @@ TEST_F(History, ASaveInTheMiddleOfAStepSavesTheStateReached) {
     EXPECT_FALSE(worldChanged);
     CloseStep();
     EXPECT_FALSE(worldChanged);
+}
+
 namespace {
 // Bytes of the heap in use, as the C library's allocator counts them; 0 when the allocator
 // is not the C library's (a sanitizer's).
