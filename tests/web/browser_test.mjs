@@ -297,6 +297,8 @@ async function realClockCase(browser, server) {
     const sound = await tab.evaluate("Module.vw.audioState()");
     check("real clock: the game's sound plays in the page after the first key",
           sound.state === "running" && sound.heard > 0, JSON.stringify(sound));
+    check("real clock: the page's audio goes through an AudioWorklet holding at most 30 ms",
+          sound.worklet && sound.mostHeldMs > 0 && sound.mostHeldMs <= 30, JSON.stringify(sound));
     // Q held: the game's quit key. The game ends and prints its closing lines.
     const key = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
     await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
