@@ -8,8 +8,8 @@
 #include "editor/messagebox.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
-#include "platform/dosfile.h"
-#include "platform/exec.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/exec.h"
 
 namespace {
 constexpr const char* GameProgram = "VEKTRO";

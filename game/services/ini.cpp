@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/pc/dosfile.h"
 
 namespace {
 

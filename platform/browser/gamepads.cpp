@@ -15,9 +15,9 @@
 #include <cstring>
 
 #include "platform/browser/browser.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/padkeys.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/host/padkeys.h"
 
 //-----------------------------------------------------------------------------
 // [State]

@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "platform/browser/browser.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/mouse.h"
-#include "platform/padkeys.h"
-#include "platform/video.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse.h"
+#include "platform/host/padkeys.h"
+#include "platform/pc/video.h"
 
 //-----------------------------------------------------------------------------
 // [State]

@@ -1,4 +1,4 @@
-// platform/headless.cpp -- the headless machine: a virtual clock, scripted input and
+// platform/headless/headless.cpp -- the headless machine: a virtual clock, scripted input and
 // screen captures. Nothing here looks at the host's clock, so a run is repeatable.
 //
 // Time moves only at the program's waits and frame copies: WaitForInterrupt moves the
@@ -37,10 +37,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/padkeys.h"
-#include "platform/runtime.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/host/padkeys.h"
+#include "platform/pc/runtime.h"
 
 //-----------------------------------------------------------------------------
 // [Clock]

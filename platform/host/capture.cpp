@@ -1,4 +1,4 @@
-// platform/capture.cpp -- pictures of the screen as the user sees it: in mode 13h an
+// platform/host/capture.cpp -- pictures of the screen as the user sees it: in mode 13h an
 // 8-bit indexed PNG of the 320 x 200 frame (mouse cursor included) with the DAC's
 // colours expanded to 8 bits, in text mode the text screen as UTF-8 lines; and the HD
 // view's picture, 320k x 200k, the same way. A window title set by the program goes into
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/video.h"
 
 namespace {
 void PngError(png_structp png, png_const_charp message) {

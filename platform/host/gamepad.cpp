@@ -1,4 +1,4 @@
-// platform/gamepad.cpp -- game pads through SDL's game controller interface: pads plugged
+// platform/host/gamepad.cpp -- game pads through SDL's game controller interface: pads plugged
 // in before or during the run are opened as SDL reports them (any pad SDL's controller
 // database, or SDL_GAMECONTROLLERCONFIG, knows), and their buttons and axes go to
 // padkeys, which turns them into keys. Scripts plug in virtual pads (SDL's virtual
@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/padkeys.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/host/padkeys.h"
 
 static_assert(SDL_CONTROLLER_BUTTON_MAX == PadButtonCount, "padkeys numbers the buttons as SDL does");
 static_assert(SDL_CONTROLLER_AXIS_MAX == PadAxisCount, "padkeys numbers the axes as SDL does");

@@ -1,5 +1,5 @@
-// platform/mixer.cpp -- voices, the master volume and the soft clip.
-#include "platform/mixer.h"
+// platform/host/mixer.cpp -- voices, the master volume and the soft clip.
+#include "platform/host/mixer.h"
 
 #include <cassert>
 

@@ -1,4 +1,4 @@
-// platform/mixer.h -- the sound device's mixer: a fixed set of voices over loaded sounds,
+// platform/host/mixer.h -- the sound device's mixer: a fixed set of voices over loaded sounds,
 // mixed into 16-bit stereo at 48,000 frames per second (200 frames per 1/240 s tick).
 // Only the platform and its tests include this; the programs use platform/sound.h.
 //
@@ -48,7 +48,7 @@ int MixerBusyVoices();
 int16_t SoftClip(int32_t sum);
 
 //-----------------------------------------------------------------------------
-// The device's end (platform/sound.cpp)
+// The device's end (platform/pc/sound.cpp)
 //-----------------------------------------------------------------------------
 // Mixes the headless file to the program's time and closes it; closes the audio device.
 void SoundShutdown();

@@ -1,13 +1,13 @@
-// platform/padkeys.cpp -- game pads as one more keyboard: the mapping, its file, and the
+// platform/host/padkeys.cpp -- game pads as one more keyboard: the mapping, its file, and the
 // keys the pads hold. See padkeys.h.
 //
 // Sections: [Names] [Mapping] [Mapping file] [Keys held]
-#include "platform/padkeys.h"
+#include "platform/host/padkeys.h"
 
 #include <cstdlib>
 
-#include "platform/host.h"
-#include "platform/runtime.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/runtime.h"
 
 //-----------------------------------------------------------------------------
 // [Names]

@@ -1,4 +1,4 @@
-// platform/padkeys.h -- game pads as one more keyboard: which control of a pad sends
+// platform/host/padkeys.h -- game pads as one more keyboard: which control of a pad sends
 // which key, sticks and triggers pressed and released at a threshold with hysteresis, and
 // the keys that all pads hold together. Platform-internal, like host.h.
 //
@@ -12,7 +12,7 @@
 // it is held, its make code goes out when the first one is pressed and its break code when
 // the last one lets go.
 //
-// Nothing here knows SDL: platform/gamepad.cpp feeds these procedures SDL's controller
+// Nothing here knows SDL: platform/host/gamepad.cpp feeds these procedures SDL's controller
 // events. Controls and axes are numbered in the order of SDL's game controller buttons
 // and axes.
 #pragma once

@@ -1,11 +1,11 @@
-// platform/placement.cpp -- where the 320 x 200 frame goes in an output of real pixels,
+// platform/host/placement.cpp -- where the 320 x 200 frame goes in an output of real pixels,
 // and which mouse driver position a point of that output is: shared by every machine that
 // shows the frame (the window's and the browser's).
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/host.h"
-#include "platform/video.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/video.h"
 
 FramePlacement PlaceFrame(int outputWidth, int outputHeight, ScaleMode scale) {
     FramePlacement r{0, 0, outputWidth, outputHeight};

@@ -1,4 +1,4 @@
-// platform/settingfile.cpp -- the files the platform settings name: read whole at start,
+// platform/host/settingfile.cpp -- the files the platform settings name: read whole at start,
 // without blocking, up to a cap, and only when they are what a setting may name. See
 // host.h [Settings].
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/pc/inside.h"
 
 namespace {
 // What a file is, for the message that refuses it.

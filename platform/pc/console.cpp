@@ -1,4 +1,4 @@
-// platform/console.cpp -- the DOS text console on a host terminal or pipe.
+// platform/pc/console.cpp -- the DOS text console on a host terminal or pipe.
 //
 // Text from the programs is code page 437 with CR LF line ends. It goes out as UTF-8 with
 // "\n" line ends: CR LF becomes one "\n", a lone CR is dropped. On a terminal the console
@@ -12,7 +12,7 @@
 // (the headless machine captures it in text mode).
 //
 // Sections: [Code page 437] [Translation] [Text screen] [Output] [Input]
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -23,9 +23,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
 
 //-----------------------------------------------------------------------------
 // [Code page 437]

@@ -1,4 +1,4 @@
-// platform/console.h -- the text console as DOS gives it: code page 437 text out (as UTF-8
+// platform/pc/console.h -- the text console as DOS gives it: code page 437 text out (as UTF-8
 // on the host), colours and clearing (ANSI sequences only when standard output is a
 // terminal), line input.
 //

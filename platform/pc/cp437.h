@@ -1,4 +1,4 @@
-// platform/cp437.h -- code page 437, the PC's character set: the Unicode character of each
+// platform/pc/cp437.h -- code page 437, the PC's character set: the Unicode character of each
 // of its 256 codes. Codes 0x01..0x1F and 0x7F are the graphic characters the PC shows for
 // them.
 #pragma once

@@ -1,4 +1,4 @@
-// platform/dosfile.cpp -- DOS file rules on POSIX files.
+// platform/pc/dosfile.cpp -- DOS file rules on POSIX files.
 //
 // Every component of a name is looked up without regard to case (an exact match wins).
 // A created file has no name while it is written (O_TMPFILE in the target's directory);
@@ -9,7 +9,7 @@
 // buffer refills and flushes are safe points.
 //
 // Sections: [Errors] [Names] [Open and create] [Reading] [Writing] [Directory search]
-#include "platform/dosfile.h"
+#include "platform/pc/dosfile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
 
 struct DosFile {
     int fd;                 // the host file

@@ -1,4 +1,4 @@
-// platform/dosfile.h -- files with DOS rules on top of POSIX.
+// platform/pc/dosfile.h -- files with DOS rules on top of POSIX.
 //
 // Names are matched without regard to case ("VEKTRO07.LEV" finds "Vektro07.LEV"), "\"
 // separates directories like "/", and a relative name is relative to the current

@@ -1,9 +1,9 @@
-// platform/exec.cpp -- running another program of the suite: where it is, the scratch
+// platform/pc/exec.cpp -- running another program of the suite: where it is, the scratch
 // directory it runs in, its environment, and the wait for its end.
 //
 // Sections: [Where the programs are] [Scratch directories] [The child's environment]
 //           [Running]
-#include "platform/exec.h"
+#include "platform/pc/exec.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
 
 extern char** environ;
 

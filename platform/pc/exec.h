@@ -1,4 +1,4 @@
-// platform/exec.h -- another program of the suite started from this one and waited for
+// platform/pc/exec.h -- another program of the suite started from this one and waited for
 // (DOS function 4Bh, "load and execute"), in a scratch directory of its own.
 //
 // The editor's play-test runs the game this way. The child runs on the same kind of

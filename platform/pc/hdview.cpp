@@ -1,15 +1,15 @@
-// platform/hdview.cpp -- see hdview.h. The machines' side: the setting, the switch, and
+// platform/pc/hdview.cpp -- see hdview.h. The machines' side: the setting, the switch, and
 // the HD picture composed from video memory, the layer and its base.
-#include "platform/hdview.h"
+#include "platform/pc/hdview.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video.h"
 
 namespace {
 bool defaultTaken;               // the key mapping file's setting has been applied

@@ -1,4 +1,4 @@
-// platform/hdview.h -- the HD view: a layer at k times the 320 x 200 frame's resolution
+// platform/pc/hdview.h -- the HD view: a layer at k times the 320 x 200 frame's resolution
 // (k = 2..6) that the machine shows beneath the frame.
 //
 // A program that draws it (the game's view) renders, for each frame it copies to the

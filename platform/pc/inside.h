@@ -1,4 +1,4 @@
-// platform/host.h -- what the platform's own files share with each other and with the
+// platform/pc/inside.h -- what the platform's own files share with each other and with the
 // platform's tests. Programs never include this header: it is the inside of the machine.
 //
 // Sections: [Settings] [Start and end] [Clock and delivery] [Headless machine]
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 //-----------------------------------------------------------------------------
 // [Settings] -- the VW_* environment variables, read once
@@ -265,7 +265,7 @@ constexpr uint32_t TypematicDelayTicks = 120;
 constexpr uint32_t TypematicRepeatTicks = 24;
 
 //-----------------------------------------------------------------------------
-// [Recording and replay] -- platform/record.cpp
+// [Recording and replay] -- platform/pc/record.cpp
 //-----------------------------------------------------------------------------
 // VW_RECORD=FILE writes the run as a script the headless machine replays: comment lines
 // with what shapes the run, then every keyboard byte, mouse report, capture and close at

@@ -1,4 +1,4 @@
-// platform/machine.cpp -- the parts of our PC that both machines share: the vector table
+// platform/pc/machine.cpp -- the parts of our PC that both machines share: the vector table
 // with the BIOS handlers, the timer chip, the keyboard data port, the BIOS data area, the
 // event queue and the delivery of interrupts at safe points.
 //
@@ -17,7 +17,7 @@
 //
 // Sections: [State] [BIOS handlers] [Vectors and ports] [Queue and delivery]
 //           [Safe points] [Time of day] [Start and end]
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 #include <time.h>
 
@@ -27,10 +27,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/mixer.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/pc/inside.h"
+#include "platform/host/mixer.h"
+#include "platform/pc/video.h"
 
 //-----------------------------------------------------------------------------
 // [State]

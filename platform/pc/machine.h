@@ -1,4 +1,4 @@
-// platform/machine.h -- the PC underneath the programs: interrupt vectors, the timer chip,
+// platform/pc/machine.h -- the PC underneath the programs: interrupt vectors, the timer chip,
 // the keyboard controller, the BIOS data area, the time of day and the safe points at
 // which "interrupts" are delivered.
 //

@@ -1,4 +1,4 @@
-// platform/mouse.cpp -- the mouse driver (INT 33h) on both machines.
+// platform/pc/mouse.cpp -- the mouse driver (INT 33h) on both machines.
 //
 // The machine reports the pointer in the driver's mode 13h coordinates (x 0..639 on the
 // 640 scale, y 0..199) and the buttons as bits; the driver clamps the position to the
@@ -7,11 +7,11 @@
 // over the presented frame only, never into video memory.
 //
 // Sections: [State] [Driver functions] [Reports] [Cursor]
-#include "platform/mouse.h"
+#include "platform/pc/mouse.h"
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video.h"
 
 //-----------------------------------------------------------------------------
 // [State]

@@ -1,4 +1,4 @@
-// platform/mouse.h -- the mouse driver (INT 33h functions 0, 1, 2, 7, 8, 0Ch and the
+// platform/pc/mouse.h -- the mouse driver (INT 33h functions 0, 1, 2, 7, 8, 0Ch and the
 // wheel counters).
 //
 // Positions are in the driver's virtual coordinates for mode 13h: x 0..639, y 0..199.

@@ -1,4 +1,4 @@
-// platform/record.cpp -- records of runs (VW_RECORD) and their replay (VW_SCRIPT).
+// platform/pc/record.cpp -- records of runs (VW_RECORD) and their replay (VW_SCRIPT).
 //
 // A record is an input script the headless machine replays. It opens with comment lines
 // that say what shapes the run:
@@ -35,9 +35,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 //-----------------------------------------------------------------------------
 // [State]

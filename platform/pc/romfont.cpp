@@ -1,13 +1,13 @@
-// platform/romfont.cpp -- the VGA ROM fonts as INT 10h, AX = 1130h hands them out: fixed
+// platform/pc/romfont.cpp -- the VGA ROM fonts as INT 10h, AX = 1130h hands them out: fixed
 // tables that never move, generated into romfont_data.inc by tools/fontconv (see
 // FONTS.md for their source and licence).
-#include "platform/romfont.h"
+#include "platform/pc/romfont.h"
 
 #include <cstdint>
 
 namespace {
 
-#include "platform/romfont_data.inc"
+#include "platform/pc/romfont_data.inc"
 
 static_assert(sizeof(RomFont8x8) == 256 * 8, "8 x 8 table holds 256 glyphs");
 static_assert(sizeof(RomFont8x14) == 256 * 14, "8 x 14 table holds 256 glyphs");

@@ -1,4 +1,4 @@
-// platform/romfont.h -- the VGA ROM fonts (INT 10h, AX = 1130h): code page 437 in 8 x 8,
+// platform/pc/romfont.h -- the VGA ROM fonts (INT 10h, AX = 1130h): code page 437 in 8 x 8,
 // 8 x 14 and 8 x 16. Glyph c is `height` bytes from table + c * height, one byte per row
 // from the top, most significant bit leftmost.
 #pragma once

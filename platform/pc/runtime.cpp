@@ -1,9 +1,9 @@
-// platform/runtime.cpp -- program start and end: the command line, the platform settings,
+// platform/pc/runtime.cpp -- program start and end: the command line, the platform settings,
 // the allocator, the exit-handler chain, run-time errors and the host's signals.
 //
 // Sections: [Command line] [Settings] [Memory] [Exit handlers] [Code addresses]
 //           [Signals] [Start]
-#include "platform/runtime.h"
+#include "platform/pc/runtime.h"
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/pc/console.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
 
 int ExitCode;
 bool ErrorAddressSet;

@@ -1,4 +1,4 @@
-// platform/runtime.h -- program start and end, the one allocator, the exit-handler
+// platform/pc/runtime.h -- program start and end, the one allocator, the exit-handler
 // chain and fatal run-time errors.
 //
 // The platform owns main(): it reads the platform settings, installs the fault handlers,

@@ -1,4 +1,4 @@
-// platform/sound.cpp -- the sound device: the loaded sounds, the service the programs
+// platform/pc/sound.cpp -- the sound device: the loaded sounds, the service the programs
 // call, and the two outputs, the headless machine's WAV file and the window machine's
 // SDL audio.
 //
@@ -13,7 +13,7 @@
 // that block and the host's own latency of the call.
 //
 // Sections: [State] [Outputs] [Service] [Machine]
-#include "platform/sound.h"
+#include "platform/pc/sound.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -24,9 +24,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/mixer.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/host/mixer.h"
 
 //-----------------------------------------------------------------------------
 // [State]

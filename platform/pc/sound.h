@@ -1,4 +1,4 @@
-// platform/sound.h -- the sound device of our PC: a card that holds loaded sounds and
+// platform/pc/sound.h -- the sound device of our PC: a card that holds loaded sounds and
 // plays them on a fixed set of voices, mixed in stereo at 48,000 frames per second,
 // exactly 200 frames per 1/240 s tick of the machine's clock.
 //

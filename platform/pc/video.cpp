@@ -1,16 +1,16 @@
-// platform/video.cpp -- the VGA as the programs see it: the mode switch, video memory at
+// platform/pc/video.cpp -- the VGA as the programs see it: the mode switch, video memory at
 // A000h, the DAC and the Miscellaneous Output register. The machines show what is here.
 //
 // Sections: [State] [Standard palette] [Mode and memory] [DAC] [Frames] [Title]
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 #include <cassert>
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/pc/console.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
 
 //-----------------------------------------------------------------------------
 // [State]

@@ -1,4 +1,4 @@
-// platform/video.h -- the VGA: mode switch, video memory, the DAC, the Miscellaneous
+// platform/pc/video.h -- the VGA: mode switch, video memory, the DAC, the Miscellaneous
 // Output register and the ROM fonts.
 //
 // Mode 13h opens the window (the headless machine keeps a virtual one); text mode 3 closes

@@ -1,9 +1,9 @@
-// platform/present_cpu.cpp -- see present_cpu.h.
+// platform/window/present_cpu.cpp -- see present_cpu.h.
 //
 // The scaler writes straight into the window surface's pixels; SDL hands the changed rows
 // to the window system (XShmPutImage on X11), so a shown frame is one pass over the
 // output and one transfer, with no copy in between.
-#include "platform/present_cpu.h"
+#include "platform/window/present_cpu.h"
 
 #include <SDL.h>
 
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/scaler.h"
-#include "platform/video.h"
+#include "platform/window/scaler.h"
+#include "platform/pc/video.h"
 
 namespace {
 ScaleLayout layout;                 // of the current surface

@@ -1,4 +1,4 @@
-// platform/present_cpu.h -- the window's picture scaled on the processor and handed to the
+// platform/window/present_cpu.h -- the window's picture scaled on the processor and handed to the
 // window system through SDL's window surface (shared memory with an X server), for machines
 // whose renderer is a software rasteriser (which renderer that is, is asked of a process of
 // its own: renderer_question.cpp); and the pacing of shown frames where presenting does not
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/pc/inside.h"
 
 struct SDL_Window;
 

@@ -1,4 +1,4 @@
-// platform/renderer_question.cpp -- which renderer a window on this display would get,
+// platform/window/renderer_question.cpp -- which renderer a window on this display would get,
 // asked of a process of its own (see present_cpu.h).
 //
 // Creating an OpenGL renderer loads the whole OpenGL stack into the process (Mesa, LLVM,
@@ -10,7 +10,7 @@
 // program proper starts.
 //
 // Sections: [The answering process] [The asking process]
-#include "platform/present_cpu.h"
+#include "platform/window/present_cpu.h"
 
 #include <SDL.h>
 

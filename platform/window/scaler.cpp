@@ -1,11 +1,11 @@
-// platform/scaler.cpp -- see scaler.h.
-#include "platform/scaler.h"
+// platform/window/scaler.cpp -- see scaler.h.
+#include "platform/window/scaler.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace {
 std::vector<uint32_t> expanded[2];   // two source rows expanded to the placement's width

@@ -1,4 +1,4 @@
-// platform/scaler.h -- the 320 x 200 frame scaled on the processor into 32-bit pixels, for
+// platform/window/scaler.h -- the 320 x 200 frame scaled on the processor into 32-bit pixels, for
 // windows whose renderer would draw it in software anyway.
 //
 // A layout is worked out once per output size: for every output column and row, the source
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/pc/inside.h"
 
 // One output column or row: the source index and the weight of that source pixel out of
 // 256 (256: it alone; less: the rest comes from the next source pixel).

@@ -1,4 +1,4 @@
-// platform/window.cpp -- the window machine: SDL2 video and events on the real clock.
+// platform/window/window.cpp -- the window machine: SDL2 video and events on the real clock.
 //
 // Mode 13h opens a resizable, HiDPI-aware window; text mode closes it. The 320 x 200 frame
 // is shown through the DAC at the 4:3 shape of a VGA monitor (VW_SCALE=aspect: an integer
@@ -48,14 +48,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/hdview.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/mouse.h"
-#include "platform/padkeys.h"
-#include "platform/present_cpu.h"
-#include "platform/video.h"
-#include "platform/window_x11.h"
+#include "platform/pc/hdview.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse.h"
+#include "platform/host/padkeys.h"
+#include "platform/window/present_cpu.h"
+#include "platform/pc/video.h"
+#include "platform/window/window_x11.h"
 
 //-----------------------------------------------------------------------------
 // [State]

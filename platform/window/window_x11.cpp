@@ -1,10 +1,10 @@
-// platform/window_x11.cpp -- see window_x11.h.
+// platform/window/window_x11.cpp -- see window_x11.h.
 //
 // Xlib's own handlers print the error and exit(1) at once, from inside whatever call met
 // it: a window destroyed from outside would end the program without its shutdown. Ours
 // note the loss and return; the window machine then asks the program to close, and the
 // normal shutdown runs without touching the display again.
-#include "platform/window_x11.h"
+#include "platform/window/window_x11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -23,7 +23,7 @@
 #include <X11/Xutil.h>
 #endif
 
-#include "platform/runtime.h"
+#include "platform/pc/runtime.h"
 
 namespace {
 bool displayLost;         // the connection broke or our window was destroyed from outside

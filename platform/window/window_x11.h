@@ -1,4 +1,4 @@
-// platform/window_x11.h -- what the window machine asks the X server itself, where SDL's
+// platform/window/window_x11.h -- what the window machine asks the X server itself, where SDL's
 // video runs on X11: the size a window really has, and a display connection or window that
 // is gone (xkill, a server that drops the window) reported instead of ending the process;
 // and what ties a window to its program's desktop entry: its class and its icon.

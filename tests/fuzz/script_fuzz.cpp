@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/pc/inside.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// tests/platform/headless_test.cpp -- the headless machine: timer ticks from the divisor,
+// tests/platform/headless/headless_test.cpp -- the headless machine: timer ticks from the divisor,
 // delivery order, held-back interrupts, the BIOS handlers, script parsing, typematic
 // repeat, frame cost, captures, the time of day and the tick limit.
 #include <gtest/gtest.h>
@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/mouse.h"
-#include "platform/video.h"
-#include "runner.h"
+#include "platform/pc/console.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/video.h"
+#include "tests/platform/runner.h"
 
 namespace {
 uint32_t timerCalls;           // calls of CountingTimer

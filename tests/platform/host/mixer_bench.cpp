@@ -1,9 +1,9 @@
-// tests/platform/mixer_bench.cpp -- the mixer with every voice busy: one tick of 200 frames
+// tests/platform/host/mixer_bench.cpp -- the mixer with every voice busy: one tick of 200 frames
 // per iteration. "core_share" is the part of one core the mix takes in real time
 // (the time of one tick's mix over the tick's 1/240 s).
 #include <benchmark/benchmark.h>
 
-#include "platform/mixer.h"
+#include "platform/host/mixer.h"
 
 namespace {
 void BM_MixTickAllVoicesBusy(benchmark::State& state) {

@@ -1,10 +1,10 @@
-// tests/platform/mixer_test.cpp -- the sound device's mixer: the soft clip, the voices
+// tests/platform/host/mixer_test.cpp -- the sound device's mixer: the soft clip, the voices
 // and which gives way when all are busy, loops, the master volume and muting.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/mixer.h"
+#include "platform/host/mixer.h"
 
 namespace {
 // A sound of `frames` frames at one level on both sides.

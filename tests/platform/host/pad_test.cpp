@@ -1,4 +1,4 @@
-// tests/platform/pad_test.cpp -- game pads as one more keyboard: the mapping and its file,
+// tests/platform/host/pad_test.cpp -- game pads as one more keyboard: the mapping and its file,
 // thresholds and hysteresis, several pads as one keyboard, release on unplug and focus
 // loss, repeat (in-process, no SDL); and end to end, SDL's virtual pads driven by scripts
 // of the probe program on the headless machine.
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/padkeys.h"
-#include "runner.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/host/padkeys.h"
+#include "tests/platform/runner.h"
 
 namespace {
 std::vector<std::string> keys;   // "tick:byte" as the program's keyboard handler got them

@@ -1,14 +1,14 @@
-// tests/platform/console_test.cpp -- code page 437 to UTF-8, the 80-column rule, the
+// tests/platform/pc/console_test.cpp -- code page 437 to UTF-8, the 80-column rule, the
 // text screen, line input, write failures and Ctrl+C.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "runner.h"
+#include "platform/pc/console.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "tests/platform/runner.h"
 
 namespace {
 // Standard output goes to /dev/null while a test writes to the console in-process.

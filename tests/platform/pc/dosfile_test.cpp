@@ -1,4 +1,4 @@
-// tests/platform/dosfile_test.cpp -- names without regard to case, errors as DOS
+// tests/platform/pc/dosfile_test.cpp -- names without regard to case, errors as DOS
 // numbers, created files replaced only when whole, directory search with patterns.
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/dosfile.h"
-#include "platform/host.h"
-#include "runner.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/inside.h"
+#include "tests/platform/runner.h"
 
 namespace {
 // Each test runs in a fresh directory of its own.

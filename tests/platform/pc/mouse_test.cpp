@@ -1,12 +1,12 @@
-// tests/platform/mouse_test.cpp -- the mouse driver: reset state, the nested cursor
+// tests/platform/pc/mouse_test.cpp -- the mouse driver: reset state, the nested cursor
 // counter, event bits, masks and ranges.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/mouse.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse.h"
 
 namespace {
 struct Call {

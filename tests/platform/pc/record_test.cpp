@@ -1,4 +1,4 @@
-// tests/platform/record_test.cpp -- records and replays: the frame cost setting, the
+// tests/platform/pc/record_test.cpp -- records and replays: the frame cost setting, the
 // record's header, frame lines in scripts and in delivery, and the probe program recorded
 // and replayed (keys, pointer, time of day, frames, a replay that no longer matches).
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "runner.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "tests/platform/runner.h"
 
 //-----------------------------------------------------------------------------
 // VW_FRAME_TICKS

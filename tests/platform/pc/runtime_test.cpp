@@ -1,4 +1,4 @@
-// tests/platform/runtime_test.cpp -- allocator, exit-handler chain, run-time errors,
+// tests/platform/pc/runtime_test.cpp -- allocator, exit-handler chain, run-time errors,
 // faults, settings and the command line.
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <regex>
 
-#include "platform/host.h"
-#include "platform/runtime.h"
-#include "runner.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/runtime.h"
+#include "tests/platform/runner.h"
 
 //-----------------------------------------------------------------------------
 // Allocator

@@ -1,11 +1,11 @@
-// tests/platform/scaler_bench.cpp -- the processor path's scaler: one whole frame into the
+// tests/platform/window/scaler_bench.cpp -- the processor path's scaler: one whole frame into the
 // window's pixels at the sizes a window takes, per scaling mode.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
-#include "platform/scaler.h"
-#include "platform/video.h"
+#include "platform/window/scaler.h"
+#include "platform/pc/video.h"
 
 namespace {
 void BM_ScaleFrame(benchmark::State& state) {

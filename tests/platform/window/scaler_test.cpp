@@ -1,13 +1,13 @@
-// tests/platform/scaler_test.cpp -- the processor path's scaler and pacing, on exact
+// tests/platform/window/scaler_test.cpp -- the processor path's scaler and pacing, on exact
 // numbers; no window needed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/present_cpu.h"
-#include "platform/scaler.h"
-#include "platform/video.h"
+#include "platform/window/present_cpu.h"
+#include "platform/window/scaler.h"
+#include "platform/pc/video.h"
 
 namespace {
 // A frame whose pixels say where they are, and colours that say which index they show.

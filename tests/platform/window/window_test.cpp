@@ -1,4 +1,4 @@
-// tests/platform/window_test.cpp -- the window machine: the message without a display,
+// tests/platform/window/window_test.cpp -- the window machine: the message without a display,
 // and a real window on a virtual X display where Xvfb is installed.
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/video.h"
-#include "runner.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video.h"
+#include "tests/platform/runner.h"
 #include "tests/support/virtual_display.h"
 
 
