@@ -15,9 +15,10 @@
 #include <cstring>
 
 #include "platform/browser/browser.h"
-#include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
+#include "platform/host/inside.h"
 #include "platform/host/padkeys.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/machine.h"
 
 //-----------------------------------------------------------------------------
 // [State]

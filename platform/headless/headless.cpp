@@ -37,10 +37,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/inside.h"
+#include "platform/host/inside.h"
+#include "platform/host/padkeys.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
 #include "platform/pc/machine.h"
-#include "platform/host/padkeys.h"
+#include "platform/pc/record.h"
 #include "platform/pc/runtime.h"
+#include "platform/pc/settings.h"
 
 //-----------------------------------------------------------------------------
 // [Clock]

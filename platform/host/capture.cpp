@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/inside.h"
 #include "platform/pc/console.h"
 #include "platform/pc/inside.h"
 #include "platform/pc/video.h"

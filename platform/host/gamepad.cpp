@@ -9,9 +9,11 @@
 
 #include <string>
 
+#include "platform/host/inside.h"
+#include "platform/host/padkeys.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
 #include "platform/pc/machine.h"
-#include "platform/host/padkeys.h"
 
 static_assert(SDL_CONTROLLER_BUTTON_MAX == PadButtonCount, "padkeys numbers the buttons as SDL does");
 static_assert(SDL_CONTROLLER_AXIS_MAX == PadAxisCount, "padkeys numbers the axes as SDL does");

@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 
+#include "platform/host/inside.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
 #include "platform/pc/runtime.h"
+#include "platform/pc/settings.h"
 
 //-----------------------------------------------------------------------------
 // [Names]

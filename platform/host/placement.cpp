@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/pc/inside.h"
+#include "platform/host/inside.h"
+#include "platform/pc/settings.h"
 #include "platform/pc/video.h"
 
 FramePlacement PlaceFrame(int outputWidth, int outputHeight, ScaleMode scale) {

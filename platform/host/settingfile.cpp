@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/inside.h"
 #include "platform/pc/inside.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include <string>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
 
 //-----------------------------------------------------------------------------
 // [Code page 437]

@@ -26,8 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
+#include "platform/pc/settings.h"
 
 struct DosFile {
     int fd;                 // the host file

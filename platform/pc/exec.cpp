@@ -21,8 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
+#include "platform/pc/settings.h"
 
 extern char** environ;
 
@@ -172,7 +173,7 @@ int RunChildProgram(const std::string& program, const std::vector<std::string>& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
-    if (!HeadlessMachine()) WindowChildRunning(true);
+    MachineChildRunning(true);
     pid_t child = 0;
     const int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -201,6 +202,6 @@ int RunChildProgram(const std::string& program, const std::vector<std::string>& 
         }
         if (status != -1) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    if (!HeadlessMachine()) WindowChildRunning(false);
+    MachineChildRunning(false);
     return code;
 }

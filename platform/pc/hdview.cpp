@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
+#include "platform/pc/settings.h"
 #include "platform/pc/video.h"
 
 namespace {

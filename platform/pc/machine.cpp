@@ -16,7 +16,7 @@
 // boundaries, so a run recorded anywhere replays on the headless machine alike.
 //
 // Sections: [State] [BIOS handlers] [Vectors and ports] [Queue and delivery]
-//           [Safe points] [Time of day] [Start and end]
+//           [Safe points] [The machine that runs] [Time of day] [Start and end]
 #include "platform/pc/machine.h"
 
 #include <time.h>
@@ -27,10 +27,14 @@
 #include <deque>
 #include <string>
 
-#include "platform/pc/console.h"
-#include "platform/pc/inside.h"
+#include "platform/headless/inside.h"
+#include "platform/host/inside.h"
 #include "platform/host/mixer.h"
-#include "platform/pc/video.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/record.h"
+#include "platform/pc/settings.h"
+#include "platform/window/inside.h"
 
 //-----------------------------------------------------------------------------
 // [State]
@@ -505,6 +509,33 @@ void WaitForInterrupt() {
     } else {
         WindowWait();
     }
+}
+
+//-----------------------------------------------------------------------------
+// [The machine that runs] -- the PC's services reach the machine only through these
+//-----------------------------------------------------------------------------
+void MachineShowFrame() {
+    if (HeadlessMachine()) {
+        HeadlessShowFrame();
+    } else {
+        WindowShowFrame();
+    }
+}
+
+void MachineVideoModeChanged(uint8_t mode) {
+    if (!HeadlessMachine()) WindowVideoModeChanged(mode);
+}
+
+void MachineTitleChanged() {
+    if (!HeadlessMachine()) WindowTitleChanged();
+}
+
+void MachineMouseDriverReset() {
+    if (!HeadlessMachine()) WindowMouseDriverReset();
+}
+
+void MachineChildRunning(bool running) {
+    if (!HeadlessMachine()) WindowChildRunning(running);
 }
 
 //-----------------------------------------------------------------------------

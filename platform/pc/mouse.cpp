@@ -9,8 +9,9 @@
 // Sections: [State] [Driver functions] [Reports] [Cursor]
 #include "platform/pc/mouse.h"
 
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
+#include "platform/pc/settings.h"
 #include "platform/pc/video.h"
 
 //-----------------------------------------------------------------------------
@@ -57,7 +58,7 @@ bool MouseDriverReset() {
     eventRoutine = nullptr;
     wheelX = 0;
     wheelY = 0;
-    if (!HeadlessMachine()) WindowMouseDriverReset();
+    MachineMouseDriverReset();
     return true;
 }
 

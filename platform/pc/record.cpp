@@ -35,9 +35,12 @@
 #include <sstream>
 #include <string>
 
+#include "platform/host/inside.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
+#include "platform/pc/record.h"
 #include "platform/pc/runtime.h"
+#include "platform/pc/settings.h"
 
 //-----------------------------------------------------------------------------
 // [State]

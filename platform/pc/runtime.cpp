@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "platform/pc/console.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/settings.h"
 
 int ExitCode;
 bool ErrorAddressSet;

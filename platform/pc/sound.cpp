@@ -24,9 +24,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
 #include "platform/host/mixer.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/settings.h"
 
 //-----------------------------------------------------------------------------
 // [State]

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "platform/pc/console.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
+#include "platform/pc/record.h"
 
 //-----------------------------------------------------------------------------
 // [State]
@@ -96,7 +97,7 @@ void SetVideoMode(uint8_t mode) {
         ConsoleScreenClear();
     }
     HdViewForget();
-    if (!HeadlessMachine()) WindowVideoModeChanged(videoMode);
+    MachineVideoModeChanged(videoMode);
 }
 
 uint8_t CurrentVideoMode() {
@@ -168,11 +169,7 @@ void ComposeFrame(uint8_t* frame) {
 void ShowFrame() {
     if (DeliveryRunning()) return;   // never from inside a handler
     HdViewFrameShown();
-    if (HeadlessMachine()) {
-        HeadlessShowFrame();
-    } else {
-        WindowShowFrame();
-    }
+    MachineShowFrame();
     RecordFrame(LastDeliveryClock());
 }
 
@@ -192,7 +189,7 @@ void VideoResetForTests() {
 void SetWindowTitle(std::string_view title) {
     if (title == windowTitle) return;
     windowTitle = title;
-    if (!HeadlessMachine()) WindowTitleChanged();
+    MachineTitleChanged();
 }
 
 const std::string& ProgramWindowTitle() {

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/window/scaler.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/inside.h"
 #include "platform/pc/video.h"
+#include "platform/window/scaler.h"
 
 namespace {
 ScaleLayout layout;                 // of the current surface

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc/inside.h"
+#include "platform/pc/settings.h"
 
 struct SDL_Window;
 

@@ -10,6 +10,8 @@
 // program proper starts.
 //
 // Sections: [The answering process] [The asking process]
+#include "platform/pc/inside.h"
+#include "platform/pc/runtime.h"
 #include "platform/window/present_cpu.h"
 
 #include <SDL.h>

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc/inside.h"
+#include "platform/host/inside.h"
+#include "platform/pc/settings.h"
 
 // One output column or row: the source index and the weight of that source pixel out of
 // 256 (256: it alone; less: the rest comes from the next source pixel).

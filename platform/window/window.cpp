@@ -48,13 +48,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/inside.h"
+#include "platform/host/padkeys.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/hdview.h"
 #include "platform/pc/inside.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse.h"
-#include "platform/host/padkeys.h"
-#include "platform/window/present_cpu.h"
+#include "platform/pc/record.h"
+#include "platform/pc/runtime.h"
+#include "platform/pc/settings.h"
 #include "platform/pc/video.h"
+#include "platform/window/inside.h"
+#include "platform/window/present_cpu.h"
 #include "platform/window/window_x11.h"
 
 //-----------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/pc/inside.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/machine.h"
 #include "tests/editor/mouse_reports.h"
 #include "tests/support/run_program.h"

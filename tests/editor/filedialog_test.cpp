@@ -16,6 +16,7 @@
 #include "gfx/text.h"
 #include "platform/pc/dosfile.h"
 #include "platform/pc/inside.h"
+#include "platform/pc/runtime.h"
 #include "tests/support/run_program.h"
 
 #ifndef DIALOG_PROBE_PATH

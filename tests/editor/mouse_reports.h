@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/pc/inside.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/machine.h"
 
 // The driver reports the pointer at screen pixel (x, y) now.

@@ -11,10 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/headless/inside.h"
+#include "platform/host/inside.h"
 #include "platform/pc/console.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse.h"
+#include "platform/pc/runtime.h"
+#include "platform/pc/settings.h"
 #include "platform/pc/video.h"
 #include "tests/platform/runner.h"
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/inside.h"
-#include "platform/pc/machine.h"
+#include "platform/headless/inside.h"
 #include "platform/host/padkeys.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/machine.h"
+#include "platform/window/inside.h"
 #include "tests/platform/runner.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "platform/pc/dosfile.h"
 #include "platform/pc/inside.h"
+#include "platform/pc/settings.h"
 #include "tests/platform/runner.h"
 
 namespace {

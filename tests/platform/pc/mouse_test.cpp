@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse.h"

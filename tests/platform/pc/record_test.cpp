@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/inside.h"
+#include "platform/headless/inside.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/record.h"
+#include "platform/pc/settings.h"
 #include "tests/platform/runner.h"
 
 //-----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "platform/pc/inside.h"
 #include "platform/pc/runtime.h"
+#include "platform/pc/settings.h"
 #include "tests/platform/runner.h"
 
 //-----------------------------------------------------------------------------

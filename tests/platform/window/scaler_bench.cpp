@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/window/scaler.h"
 #include "platform/pc/video.h"
+#include "platform/window/scaler.h"
 
 namespace {
 void BM_ScaleFrame(benchmark::State& state) {

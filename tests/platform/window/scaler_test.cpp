@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/pc/video.h"
 #include "platform/window/present_cpu.h"
 #include "platform/window/scaler.h"
-#include "platform/pc/video.h"
 
 namespace {
 // A frame whose pixels say where they are, and colours that say which index they show.

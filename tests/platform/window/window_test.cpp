@@ -15,9 +15,13 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/host/inside.h"
+#include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/settings.h"
 #include "platform/pc/video.h"
+#include "platform/window/inside.h"
 #include "tests/platform/runner.h"
 #include "tests/support/virtual_display.h"
 
