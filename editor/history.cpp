@@ -9,8 +9,10 @@
 #include "editor/history.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
 
+#include "editor/objects.h"
 #include "editor/world.h"
 
 bool worldChanged;
@@ -21,10 +23,17 @@ struct Change {
     uint8_t before, after;
 };
 
+// The world's objects before and after a step of the objects.
+struct ObjectsChange {
+    LevelData before, after;
+    ChangedCells where;
+};
+
 struct Step {
     std::vector<Change> changes;   // in the order the cells were first changed
     uint64_t serial;               // the number of the state after the step
     bool changesLevel;             // closed: a cell of the level (one that is saved) changed
+    std::shared_ptr<const ObjectsChange> objects = {};   // a step of the objects (no cells)
 };
 
 std::deque<Step> steps;      // oldest first: steps[0..position) applied, the rest undone
@@ -92,6 +101,7 @@ void DropUndone() {
 }
 
 ChangedCells CellsOf(const Step& step) {
+    if (step.objects) return step.objects->where;
     ChangedCells cells{GridSide, -1, GridSide, -1};
     for (const Change& c : step.changes) {
         const int16_t column = int16_t(c.cell % GridSide), row = int16_t(c.cell / GridSide);
@@ -163,10 +173,25 @@ void ChangeCell(int32_t cell, uint8_t value) {
     Follow();
 }
 
+void ChangeObjects(const LevelData& before, const LevelData& after, const ChangedCells& where) {
+    CloseStep();
+    DropUndone();
+    steps.push_back(Step{{}, nextSerial++, true, std::make_shared<const ObjectsChange>(ObjectsChange{before, after, where})});
+    ++position;
+    Follow();
+}
+
+void MarkWorldUnsaved() {
+    CloseStep();
+    savedSerial = 0;   // no state has the number 0
+    Follow();
+}
+
 bool UndoStep(ChangedCells& changed) {
     CloseStep();
     if (position == 0) return false;
     const Step& step = steps[--position];
+    if (step.objects) WorldObjects = step.objects->before;
     for (auto c = step.changes.rbegin(); c != step.changes.rend(); ++c) WorldGrid[c->cell] = c->before;
     changed = CellsOf(step);
     Follow();
@@ -177,6 +202,7 @@ bool RedoStep(ChangedCells& changed) {
     CloseStep();
     if (position == steps.size()) return false;
     const Step& step = steps[position++];
+    if (step.objects) WorldObjects = step.objects->after;
     for (const Change& c : step.changes) WorldGrid[c.cell] = c.after;
     changed = CellsOf(step);
     Follow();
