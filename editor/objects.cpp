@@ -216,8 +216,9 @@ void DrawWorldObjects() {
         DrawTurnedSprite(x, y, ShipBitmap(s.sprite), TurnOf(s.heading));
         if (s.behaviour == DataTurret) DrawMark(x, y, 9, Red, false);
     }
+    // The start: once placed, or (in objects mode) where the game starts without one.
     const int x = screenX(WorldObjects.startX), y = screenY(WorldObjects.startY);
-    if (near(x, y)) {
+    if (near(x, y) && (WorldObjects.hasStart || objectsMode)) {
         DrawTurnedSprite(x, y, ShipBitmap(0), TurnOf(WorldObjects.startHeading));
         DrawMark(x, y, 9, White, true);
     }

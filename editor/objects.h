@@ -9,8 +9,9 @@
 // removes it, R turns the ship or start under the pointer by a sixteenth of a turn (its
 // heading + 16; Shift+R the other way), and G sets or clears the goal (no computer ship left). Every
 // change is one step of the history, undone and redone with the cells'. The objects are
-// drawn over the map in both modes, turned to their headings; the start is always drawn,
-// at the world's origin (the top-left corner of cell 0, 0) until one is placed.
+// drawn over the map in both modes, turned to their headings; the start once placed, and
+// in objects mode always: at the world's origin (the top-left corner of cell 0, 0), where
+// the game starts, until one is placed. (A world without objects looks as it always did.)
 //
 // Objects are placed at the middle of a cell: cell (c, r) is world (-4096 c - 2048,
 // 4096 r + 2048), as the game shows the level.

@@ -283,6 +283,29 @@ std::string CompanionProblem(const char* what, const std::string& name, const st
 
 }  // namespace
 
+std::string SaveNameRefusal(const std::string& name) {
+    struct Companion {
+        const std::string& fileName;
+        const char* why;
+    };
+    const Companion companions[] = {
+        {paletteFileName, "is the world's palette"},
+        {tileFileName, "is the world's tile sheet"},
+        {dataFileName, "is the world's data file"},
+    };
+    // The world's own level may be saved over even where a name line gives it too: the
+    // level text replaces nothing but the level.
+    const bool ownLevel = DosSameFile(name.c_str(), worldFileName.c_str());
+    const char* why = nullptr;
+    for (const Companion& c : companions)
+        if (why == nullptr && !ownLevel && !c.fileName.empty() && DosSameFile(name.c_str(), c.fileName.c_str()))
+            why = c.why;
+    if (why == nullptr && DosSameFile(name.c_str(), "VEKTRO.INI")) why = "is the game's key mapping file";
+    if (why == nullptr && UpperExtension(name) != "LEV") why = "does not end in \".LEV\" as a level's name does";
+    if (why == nullptr) return "";
+    return "The name " + Shown(name) + " " + why + ", so the world was not saved.";
+}
+
 std::string WriteLevelFile(const std::string& levelName) {
     const std::string text = WorldLevelText();
     return WriteWhole(levelName, text.data(), text.size());
@@ -366,14 +389,34 @@ void SaveAndSay(const std::string& name) {
 }
 }  // namespace
 
+namespace {
+// Whether saving the world as `name` writes over another file that is there already: a
+// typed name of a file there, or a file picked from the list that is not the world's own.
+bool SavingOverAnother(const std::string& name) {
+    if (!FileThere(name)) return false;
+    if (dialogNameTyped) return true;
+    return worldFileName.empty() || !DosSameFile(name.c_str(), worldFileName.c_str());
+}
+
+// Asks before another file is written over; true when the save goes ahead.
+bool MayReplace(const std::string& name) {
+    if (!SavingOverAnother(name)) return true;
+    const std::string_view choices[] = {" Replace ", " Cancel "};
+    return MessageBoxChoice("The world " + Shown(name) + " exists already. Replace it?", choices) == 0;
+}
+}  // namespace
+
 void SaveWorld() {
     if (!worldLoaded) return;
+    ChooseInFileDialog(worldFileName);   // offered first: the world's own file
     const std::string name = FileDialog("Save World", "*.LEV");
     if (name.empty()) return;
-    if (dialogNameTyped && FileThere(name)) {
-        const std::string_view choices[] = {" Replace ", " Cancel "};
-        if (MessageBoxChoice("The world " + Shown(name) + " exists already. Replace it?", choices) != 0) return;
+    const std::string refusal = SaveNameRefusal(name);
+    if (!refusal.empty()) {
+        MessageBox(refusal);
+        return;
     }
+    if (!MayReplace(name)) return;
     SaveAndSay(name);
 }
 
