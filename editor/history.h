@@ -34,6 +34,15 @@ void CloseStep();
 // when none is open): a change when the value differs from what the cell holds.
 void ChangeCell(int32_t cell, uint8_t value);
 
+// A step of its own that changed the world's objects (editor/objects.h) from `before` to
+// `after`, shown at `where`; undo puts `before` back, redo `after`. It is a change of the
+// level.
+struct LevelData;
+void ChangeObjects(const LevelData& before, const LevelData& after, const ChangedCells& where);
+
+// The world as it is now is not what its file holds (a load that left something out).
+void MarkWorldUnsaved();
+
 // Takes the last step back / puts the next undone step back, with the cells it changed.
 // false when there is none.
 bool UndoStep(ChangedCells& changed);
