@@ -10,6 +10,10 @@
 // most, and shots and explosions vary a little from one to the next (pitch about 3 %,
 // gain about 1 dB) by a random source of the sound's own, so that the game's random
 // numbers, and with them its frames and records, are the same with sound and without.
+//
+// The music: a theme for each level by its number (THEME1.MUS for the even levels,
+// THEME2.MUS for the odd ones), looping; LEVELUP.MUS when the level's goal is reached and
+// SHIPLOST.MUS when the player's ship is destroyed, each in place of the theme.
 #include "game/view/sound.h"
 
 #include <iterator>
@@ -21,6 +25,7 @@
 #include "game/services/ini.h"
 #include "game/services/keyboard.h"
 #include "game/services/random.h"
+#include "game/shell/goal.h"
 #include "game/shell/keymap.h"
 #include "game/view/sine.h"
 #include "game/world/world.h"
@@ -79,12 +84,21 @@ constexpr int32_t FullVolumeWithin = 64;            // pixels from the ship: hea
 constexpr int32_t SilentBeyond = 2048;              // pixels from the ship: not heard
 constexpr uint8_t DefaultMuteKey = 50;              // M
 constexpr uint32_t VariationSeed = 0x5EED5EEDu;     // the variation's random source at the start
+constexpr uint32_t LargestMusicFile = 8u << 20;     // a music file longer than this is refused as too long
+
+// The songs and their files.
+enum Song : uint8_t { SongTheme1, SongTheme2, SongLevelComplete, SongShipLost, SongCount };
+constexpr const char* SongFiles[] = {"THEME1.MUS", "THEME2.MUS", "LEVELUP.MUS", "SHIPLOST.MUS"};
+static_assert(std::size(SongFiles) == SongCount, "one file per song");
 
 SoundHandle effectSounds[SoundEffectCount];   // the loaded effects, NoSound where none
 LoopHandle thrustLoop = NoLoop;               // the thrust loop while it plays
 bool playerAirborne;                          // slot 0 was above the ground after the last step
 bool muteKeyWasDown;                          // the mute key was down at the last frame
 uint32_t variation = VariationSeed;           // the sound's own random source (xorshift)
+MusicHandle songs[SongCount];                 // the loaded songs, NoMusic where none
+bool playerWasLost;                           // the player's ship was destroyed at the last step
+bool levelWasComplete;                        // "Level complete" showed at the last frame
 
 // "On" or "Off" in any letter case; anything else keeps the default.
 bool ValueIsOff(const std::string& value) {
@@ -100,15 +114,15 @@ std::string_view Trimmed(const std::string& value) {
     return text;
 }
 
-// Volume: a whole number clamped to 0..100, however far beyond the range it lies (one too
-// long for 32 bits too); anything else is the default 80.
-uint8_t VolumeOf(const std::string& value) {
+// Volume or Music: a whole number clamped to 0..100, however far beyond the range it lies
+// (one too long for 32 bits too); anything else is the fallback (80 for Volume, 60 for Music).
+uint8_t VolumeOf(const std::string& value, uint8_t fallback) {
     const std::string_view text = Trimmed(value);
     int32_t number = 0;
     uint32_t wrapped = 0;
     if (ParseWholeNumber(text, number)) return uint8_t(number < 0 ? 0 : number > 100 ? 100 : number);
     if (ParseWholeNumberWrapped(text, wrapped)) return text.front() == '-' ? 0 : 100;
-    return 80;
+    return fallback;
 }
 
 // KeyMute: a scan code 1..127. Anything else given is refused with a line that names
@@ -123,14 +137,28 @@ uint8_t MuteKeyOf(const std::string& value) {
 }
 
 void ReadSoundSection() {
-    IniPair pairs[3];
+    IniPair pairs[4];
     pairs[0].name = "Volume";
     pairs[1].name = "Sound";
     pairs[2].name = "KeyMute";
-    ReadIniSection("VEKTRO.INI", "Sound", 3, pairs);
-    SoundConfig.volume = VolumeOf(pairs[0].value);
+    pairs[3].name = "Music";
+    ReadIniSection("VEKTRO.INI", "Sound", 4, pairs);
+    SoundConfig.volume = VolumeOf(pairs[0].value, 80);
     SoundConfig.on = !ValueIsOff(pairs[1].value);
     SoundConfig.muteKey = MuteKeyOf(pairs[2].value);
+    SoundConfig.music = VolumeOf(pairs[3].value, 60);
+}
+
+MusicHandle LoadMusicFile(const char* name) {
+    DosFile* file = DosOpen(name);
+    if (file == nullptr) return NoMusic;   // no file, no song
+    std::vector<uint8_t> bytes;
+    const bool read = DosReadAll(file, bytes, LargestMusicFile);
+    DosClose(file);
+    std::string problem = "it cannot be read";
+    const MusicHandle music = read ? LoadMusic(bytes.data(), uint32_t(bytes.size()), problem) : NoMusic;
+    if (music == NoMusic) ConsoleWriteLine(std::string("Music ") + name + " not used: " + problem + ".");
+    return music;
 }
 
 SoundHandle LoadEffectFile(const char* name) {
@@ -198,11 +226,21 @@ void PlaceSound(int32_t posX, int32_t posY, uint8_t volume, uint8_t& heard, int8
 
 void LoadSoundEffects() {
     ReadSoundSection();
-    StartSoundDevice(SoundConfig.volume, SoundConfig.on);
+    StartSoundDevice(SoundConfig.volume, SoundConfig.on, SoundConfig.music);
     for (SoundHandle& s : effectSounds) s = NoSound;
+    for (MusicHandle& m : songs) m = NoMusic;
     variation = VariationSeed;
     if (!SoundConfig.on) return;
     for (const EffectFile& e : EffectFiles) effectSounds[e.effect] = LoadEffectFile(e.fileName);
+    if (SoundConfig.music == 0) return;
+    for (int k = 0; k < SongCount; ++k) songs[k] = LoadMusicFile(SongFiles[k]);
+}
+
+void StartLevelMusic(int32_t level) {
+    playerWasLost = false;
+    levelWasComplete = false;
+    const MusicHandle theme = songs[level % 2 == 0 ? SongTheme1 : SongTheme2];
+    PlayMusic(theme);
 }
 
 void PlayEffectAt(SoundEffect effect, const GameObject& where) {
@@ -211,9 +249,9 @@ void PlayEffectAt(SoundEffect effect, const GameObject& where) {
     int8_t pan = 0;
     PlaceSound(where.posX, where.posY, EffectFiles[effect].volume, heard, pan);
     if (heard == 0) return;
-    [[maybe_unused]] uint16_t pitch = 1000;
+    uint16_t pitch = PitchAsRecorded;
     if (EffectFiles[effect].varied) VaryInstance(heard, pitch);
-    PlaySound(effectSounds[effect], heard, pan);   // PENDING pitch, voices
+    PlaySound(effectSounds[effect], heard, pan, pitch, EffectFiles[effect].voices);
 }
 
 void PlayFireEffect(const GameObject& ship, uint8_t weapon, uint8_t mode, bool rapid) {
@@ -231,8 +269,12 @@ void SoundAfterStep() {
     const GameObject& player = ObjectTable[0];
     const bool alive = (player.flags & inUse) != 0 && player.behaviour != Explode;
     const bool thrusting = alive && player.behaviour == PlayerControl && KeyState[KeyMap.thrust];
-    if (thrusting && thrustLoop == NoLoop && effectSounds[EffectThrust] != NoSound)
-        thrustLoop = StartLoop(effectSounds[EffectThrust], EffectFiles[EffectThrust].volume, 0);
+    if (thrusting && thrustLoop == NoLoop && effectSounds[EffectThrust] != NoSound) {
+        // Each time from another place in the loop, so no two starts sound alike.
+        const uint32_t frames = SoundFrames(effectSounds[EffectThrust]);
+        thrustLoop = StartLoop(effectSounds[EffectThrust], EffectFiles[EffectThrust].volume, 0,
+                               frames > 0 ? VariationBelow(frames) : 0);
+    }
     if (!thrusting && thrustLoop != NoLoop) {
         StopLoop(thrustLoop);
         thrustLoop = NoLoop;
@@ -240,9 +282,16 @@ void SoundAfterStep() {
     const bool airborne = alive && player.height > 0;
     if (playerAirborne && !airborne && alive) PlayEffectAt(EffectJumpLanding, player);
     playerAirborne = airborne;
+    // The ship lost: the sting in place of the theme.
+    const bool lost = (player.flags & inUse) == 0 || player.behaviour == Explode;
+    if (lost && !playerWasLost && songs[SongShipLost] != NoMusic) PlayMusic(songs[SongShipLost]);
+    playerWasLost = lost;
 }
 
 void SoundAfterFrame() {
+    if (LevelCompleteShown && !levelWasComplete && songs[SongLevelComplete] != NoMusic)
+        PlayMusic(songs[SongLevelComplete]);
+    levelWasComplete = LevelCompleteShown;
     const bool down = KeyState[SoundConfig.muteKey] && SoundConfig.muteKey != 0;
     if (down && !muteKeyWasDown) SetSoundMuted(!SoundMuted());
     muteKeyWasDown = down;
