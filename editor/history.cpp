@@ -8,6 +8,7 @@
 // when a new change came) never comes back.
 #include "editor/history.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Step {
     std::vector<Change> changes;   // in the order the cells were first changed
     uint64_t serial;               // the number of the state after the step
     bool changesLevel;             // closed: a cell of the level (one that is saved) changed
+    bool resizes;                  // the step set the level's size
+    int16_t colsBefore, rowsBefore, colsAfter, rowsAfter;   // maxCol, maxRow before and after it
 };
 
 std::deque<Step> steps;      // oldest first: steps[0..position) applied, the rest undone
@@ -42,7 +45,12 @@ bool InLevel(uint16_t cell) {
     return cell % GridSide <= maxCol && cell / GridSide <= maxRow;
 }
 
+bool Resized(const Step& step) {
+    return step.resizes && (step.colsBefore != step.colsAfter || step.rowsBefore != step.rowsAfter);
+}
+
 bool ChangesLevel(const Step& step) {
+    if (Resized(step)) return true;
     for (const Change& c : step.changes)
         if (c.before != c.after && InLevel(c.cell)) return true;
     return false;
@@ -55,7 +63,7 @@ uint64_t SerialAfter(size_t applied) {
     for (size_t i = applied; i > 0; --i) {
         const Step& step = steps[i - 1];
         const bool open = stepOpen && i == position;
-        if (open ? openLevelChanges > 0 : step.changesLevel) return step.serial;
+        if (open ? openLevelChanges > 0 || Resized(step) : step.changesLevel) return step.serial;
     }
     return baseSerial;
 }
@@ -100,6 +108,17 @@ ChangedCells CellsOf(const Step& step) {
         if (row < cells.firstRow) cells.firstRow = row;
         if (row > cells.lastRow) cells.lastRow = row;
     }
+    if (Resized(step)) {
+        // The cells in one size and not the other.
+        const int16_t cols = std::max(step.colsBefore, step.colsAfter), rows = std::max(step.rowsBefore, step.rowsAfter);
+        const int16_t firstColumn = step.colsBefore == step.colsAfter ? 0 : int16_t(std::min(step.colsBefore, step.colsAfter) + 1);
+        const int16_t firstRow = step.rowsBefore == step.rowsAfter ? 0 : int16_t(std::min(step.rowsBefore, step.rowsAfter) + 1);
+        const bool both = step.colsBefore != step.colsAfter && step.rowsBefore != step.rowsAfter;
+        cells.firstColumn = std::min(cells.firstColumn, both ? int16_t(0) : firstColumn);
+        cells.firstRow = std::min(cells.firstRow, both ? int16_t(0) : firstRow);
+        cells.lastColumn = std::max(cells.lastColumn, cols);
+        cells.lastRow = std::max(cells.lastRow, rows);
+    }
     return cells;
 }
 }  // namespace
@@ -127,23 +146,41 @@ void CloseStep() {
     changesHeld -= step.changes.size() - kept.size();
     step.changes = std::move(kept);
     step.changesLevel = ChangesLevel(step);
-    if (step.changes.empty()) {
+    if (step.changes.empty() && !Resized(step)) {
         steps.pop_back();
         --position;
     }
     Follow();
 }
 
+namespace {
+// Opens a step for the next changes, unless one is open.
+void OpenStep() {
+    if (stepOpen) return;
+    DropUndone();
+    steps.push_back(Step{{}, nextSerial++, false, false, maxCol, maxRow, maxCol, maxRow});
+    ++position;
+    stepOpen = true;
+    openLevelChanges = 0;
+    if (slotOfCell.empty()) slotOfCell.assign(size_t(GridSide) * GridSide, -1);
+}
+}  // namespace
+
+void ChangeLevelSize(int16_t columns, int16_t rows) {
+    if (columns == maxCol && rows == maxRow) return;
+    OpenStep();
+    Step& step = steps[position - 1];
+    step.resizes = true;
+    step.colsAfter = columns;
+    step.rowsAfter = rows;
+    maxCol = columns;
+    maxRow = rows;
+    Follow();
+}
+
 void ChangeCell(int32_t cell, uint8_t value) {
     if (WorldGrid[cell] == value) return;
-    if (!stepOpen) {
-        DropUndone();
-        steps.push_back(Step{{}, nextSerial++, false});
-        ++position;
-        stepOpen = true;
-        openLevelChanges = 0;
-        if (slotOfCell.empty()) slotOfCell.assign(size_t(GridSide) * GridSide, -1);
-    }
+    OpenStep();
     Step& step = steps[position - 1];
     int32_t& slot = slotOfCell[size_t(cell)];
     const bool inLevel = InLevel(uint16_t(cell));
@@ -168,6 +205,10 @@ bool UndoStep(ChangedCells& changed) {
     if (position == 0) return false;
     const Step& step = steps[--position];
     for (auto c = step.changes.rbegin(); c != step.changes.rend(); ++c) WorldGrid[c->cell] = c->before;
+    if (step.resizes) {
+        maxCol = step.colsBefore;
+        maxRow = step.rowsBefore;
+    }
     changed = CellsOf(step);
     Follow();
     return true;
@@ -178,6 +219,10 @@ bool RedoStep(ChangedCells& changed) {
     if (position == steps.size()) return false;
     const Step& step = steps[position++];
     for (const Change& c : step.changes) WorldGrid[c.cell] = c.after;
+    if (step.resizes) {
+        maxCol = step.colsAfter;
+        maxRow = step.rowsAfter;
+    }
     changed = CellsOf(step);
     Follow();
     return true;

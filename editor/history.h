@@ -1,8 +1,8 @@
 // editor/history.h -- the world's changes, for undo and redo, and whether the world
 // differs from its file.
 //
-// A step is what one click stamp or one whole left-drag changed: every grid cell whose
-// value it changed, with the value before and after (a cell stamped again and again in a
+// A step is what one click stamp, one whole left-drag, one fill, one rectangle or one
+// resize changed: every grid cell whose value it changed (and a resize's sizes), with the value before and after (a cell stamped again and again in a
 // drag counts once). Cells written with the value they held are no change. Undo takes the
 // last step back, redo puts it back; a new change after undoing drops the steps undone.
 // The oldest steps go when the history would hold more than HistoryBudgetBytes of
@@ -33,7 +33,13 @@ void CloseStep();
 // when none is open): a change when the value differs from what the cell holds.
 void ChangeCell(int32_t cell, uint8_t value);
 
-// Takes the last step back / puts the next undone step back, with the cells it changed.
+// Sets the level's size (maxCol, maxRow of editor/world.h) within the open step (opening
+// one when none is open): a change of the level when it differs from the size the step
+// started with. Undo and redo give the size back with the step's cells.
+void ChangeLevelSize(int16_t columns, int16_t rows);
+
+// Takes the last step back / puts the next undone step back, with the cells it changed
+// (for a step that changed the level's size, with the cells between the two sizes).
 // false when there is none.
 bool UndoStep(ChangedCells& changed);
 bool RedoStep(ChangedCells& changed);

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "editor/history.h"
+#include "editor/tools.h"
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
@@ -264,6 +265,7 @@ uint32_t lastStampPoll;   // the button poll of the last stamp: the next poll's 
 
 void MapWindowAction() {
     if (!worldLoaded) return;
+    if (ToolTakesPress()) return;   // a fill's click or a Shift+drag rectangle (editor/tools.h)
     if (mouseButtons == 2) {
         SelectIntoBrush();
     } else if (mouseButtons == 1 && !pickerMode && brushWidth >= 1 && brushHeight >= 1) {
@@ -275,6 +277,11 @@ void MapWindowAction() {
         RedrawWorldView();
         MouseShow();
     }
+}
+
+void ClampView() {
+    viewX = int16_t(std::max(0, std::min<int>(viewX, maxCol - (WindowColumns - 1))));
+    viewY = int16_t(std::max(0, std::min<int>(viewY, maxRow - (WindowRows - 1))));
 }
 
 void QuitAction() {
@@ -307,6 +314,7 @@ void TakeStep(bool redo) {
         viewX = ShownFrom(viewX, cells.firstColumn, cells.lastColumn, WindowColumns, maxCol - (WindowColumns - 1));
         viewY = ShownFrom(viewY, cells.firstRow, cells.lastRow, WindowRows, maxRow - (WindowRows - 1));
     }
+    ClampView();   // the step may have changed the level's size
     MouseHide();
     RedrawWorldView();
     MouseShow();
@@ -326,7 +334,7 @@ void RedoAction() {
 //-----------------------------------------------------------------------------
 void UpdateWindowTitle() {
     if (!worldLoaded) return;
-    std::string title = "worldedit \u2014 " + worldFileName;
+    std::string title = "worldedit \u2014 " + (worldFileName.empty() ? std::string("new world") : worldFileName);
     if (WorldHasUnsavedChanges()) title += " *";
     SetWindowTitle(title);
 }

@@ -15,6 +15,7 @@
 #include "editor/buttons.h"
 #include "editor/keys.h"
 #include "editor/playtest.h"
+#include "editor/tools.h"
 #include "editor/unsaved.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
@@ -62,11 +63,16 @@ constexpr KeyBinding EditorKeys[] = {
     {KeyO, CtrlHeld, LoadWorld},            {KeyZ, CtrlHeld, UndoAction},
     {KeyY, CtrlHeld, RedoAction},           {KeyZ, CtrlHeld | ShiftHeld, RedoAction},
     {KeyF5, 0, PlayTest},
+    {KeyF, 0, ArmFillAction},               {KeyEscape, 0, CancelFillAction},
+    {KeyE, 0, EraserAction},                {KeyTab, 0, OverviewAction},
+    {KeyO, 0, OverviewAction},              {KeyN, CtrlHeld, NewWorldAction},
+    {KeyR, CtrlHeld, ResizeWorldAction},    {KeyF1, 0, KeyHelpAction},
     {WheelAway, 0, WheelUp},                {WheelTowards, 0, WheelDown},
     {WheelAway, ShiftHeld, WheelLeftward},  {WheelTowards, ShiftHeld, WheelRightward},
     {WheelLeft, 0, WheelLeftward},          {WheelRight, 0, WheelRightward},
 };
-static_assert(std::size(EditorKeys) == 23, "arrows, pages, Tiles, save, load, undo, redo, play, the wheel");
+static_assert(std::size(EditorKeys) == 31,
+              "arrows, pages, Tiles, save, load, undo, redo, play, the tools, new, resize, help, the wheel");
 
 // The console message when no mouse driver answers: the first line is 80 characters and
 // fills a console row by itself.
