@@ -276,6 +276,8 @@ void AverageTiles() {
     }
 }
 
+}  // namespace
+
 void DrawOverview() {
     const int cols = maxCol + 1, rows = maxRow + 1;
     const OverviewPlace at = OverviewPlaceOf(maxCol, maxRow);
@@ -300,6 +302,8 @@ void DrawOverview() {
     DrawBox(int16_t(at.x + viewX * at.width / cols), int16_t(at.y + viewY * at.height / rows),
             int16_t(at.x + lastColumn * at.width / cols - 1), int16_t(at.y + lastRow * at.height / rows - 1), White);
 }
+
+namespace {
 
 void OverviewClick() {
     pickedX = int16_t(mouseX);
@@ -626,7 +630,7 @@ constexpr KeyHelpLine KeyHelpLines[] = {
     {"Ctrl+N", "new world"},
     {"Ctrl+R", "resize the world"},
     {"F5", "play the world in the game"},
-    {"F1", "this list"},
+    {"F1", "the list of keys"},
 };
 static_assert(std::size(KeyHelpLines) == 18, "the mouse, the tools, scrolling, history, files, play, help");
 

@@ -51,6 +51,9 @@ void EraserAction();
 // clicked, the picker off) and returns; Escape, Tab or O returns unchanged.
 void OverviewAction();
 
+// Draws the overview into the map window, as the overview shows it.
+void DrawOverview();
+
 // Where the overview puts the level in the map window, for a level of the given size
 // (highest column and row): the top-left pixel and the size in pixels. Whole pixels per
 // cell (up to 16) when a cell gets at least one; a level of more rows than the window has
