@@ -7,6 +7,7 @@
 #include "game/shell/mainloop.h"
 
 #include "game/services/keyboard.h"
+#include "game/shell/goal.h"
 #include "game/shell/keymap.h"
 #include "game/view/sound.h"
 #include "game/view/view.h"
@@ -58,7 +59,7 @@ bool RunFrame() {
     ProjectObjects();
     CollisionPass();
     DrawFrame();
-    return true;
+    return LevelGoalAfterFrame();
 }
 
 void RunMainLoop() {

@@ -386,6 +386,9 @@ TEST(RecoveryName, TildeInFrontOfTheLastSevenCharacters) {
         {"VEKTRO01.LEV", "~EKTRO01.LEV"}, {"Vektro05.LEV", "~ektro05.LEV"}, {"T.LEV", "~T.LEV"},
         {"ABCDEFG.LEV", "~ABCDEFG.LEV"},  {"~EKTRO01.LEV", "~~KTRO01.LEV"}, {"~~~~~~~.lev", "~~~~~~~~.LEV"},
         {"~~~~~~~~.LEV", "RECOVERY.LEV"}, {"NOEXT", "~NOEXT.LEV"},
+        // The level's own name in other letters is the same file: never the recovery name.
+        {"~ektro01.lev", "~~ktro01.LEV"}, {"~t.Lev", "~~t.LEV"}, {"~Abc.LEV", "~~Abc.LEV"},
+        {"~~~~~~~.LEV", "~~~~~~~~.LEV"},
     };
     for (const Case& c : cases) EXPECT_EQ(RecoveryNameFor(c.level), c.recovery) << c.level;
 }
@@ -425,6 +428,18 @@ TEST(WorldeditSafety, CompanionNamesThatAreOtherFilesAreNotWrittenOver) {
          "The tile sheet \"X.LEV\" is a level file, so it was not written.\nThe world itself was saved."},
         {"the key mapping", "VEKTRO.INI\r\nT.TIL\r\nT.DAT\r\n", {{"VEKTRO.INI", PaletteBytes(768)}},
          "The palette \"VEKTRO.INI\" is the game's key mapping file, so it was not written.\n"
+         "The world itself was saved."},
+        {"the level itself in other letters", "T.TIL\r\nt.Lev\r\nT.DAT\r\n", {{"T.TIL", PaletteBytes(768)}},
+         "The tile sheet \"t.Lev\" is the world being saved, so it was not written.\nThe world itself was saved."},
+        {"another level in small letters", "x.lev\r\nT.TIL\r\nT.DAT\r\n", {{"X.LEV", other + Tiles(2)}},
+         "The palette \"x.lev\" is a level file, so it was not written.\nThe world itself was saved."},
+        {"a level in mixed letters, stored in small ones", "T.PAL\r\nZed.Lev\r\nT.DAT\r\n", {{"zed.lev", Tiles(2)}},
+         "The tile sheet \"Zed.Lev\" is a level file, so it was not written.\nThe world itself was saved."},
+        {"the key mapping in small letters", "vektro.ini\r\nT.TIL\r\nT.DAT\r\n", {{"VEKTRO.INI", PaletteBytes(768)}},
+         "The palette \"vektro.ini\" is the game's key mapping file, so it was not written.\n"
+         "The world itself was saved."},
+        {"the key mapping in mixed letters", "T.PAL\r\nVektro.Ini\r\nT.DAT\r\n", {{"vektro.ini", Tiles(2)}},
+         "The tile sheet \"Vektro.Ini\" is the game's key mapping file, so it was not written.\n"
          "The world itself was saved."},
         {"each other", "ART.DAT\r\nart.dat\r\nT.DAT\r\n", {{"ART.DAT", PaletteBytes(768) + Tiles(2)}},
          "The palette \"ART.DAT\" is also the world's tile sheet, so it was not written.\n"
