@@ -387,7 +387,7 @@ namespace {
 // The box and its parts. Each field has a sunken frame, a blue outline while it takes the
 // typing, arrow buttons beside it and the count of columns or rows after them.
 constexpr int16_t SizeBoxX1 = 40, SizeBoxY1 = 40, SizeBoxX2 = 279, SizeBoxY2 = 151;
-constexpr int16_t LabelX = 52, FieldX1 = 100, FieldX2 = 128, CountX = 166;
+constexpr int16_t LabelX = 46, FieldX1 = 100, FieldX2 = 128, CountX = 166;
 constexpr int16_t FieldY[2] = {58, 78};   // the top of each field's frame (13 pixels high)
 constexpr int16_t DownArrowX = 132, UpArrowX = 146;
 constexpr int16_t HintY = 101;
