@@ -15,6 +15,7 @@
 #include "editor/history.h"
 #include "editor/keys.h"
 #include "editor/messagebox.h"
+#include "editor/pointer.h"
 #include "editor/unsaved.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
@@ -173,6 +174,7 @@ void DrawOutline(int16_t sc, int16_t sr, int16_t cc, int16_t cr) {
 // Shift with a left drag: the outline from the press's cell to the pointer's, in any
 // direction, until every button is up; then the rectangle takes the brush.
 void DragRectangle() {
+    HideBrushPreview();   // the rectangle's outline alone shows while it is dragged
     MouseHide();
     const int16_t sc = PointerColumn(), sr = PointerRow();
     MouseSetWindow(0, 0, WindowRight, WindowBottom);
@@ -355,6 +357,7 @@ OverviewPlace OverviewPlaceOf(int16_t columns, int16_t rows) {
 
 void OverviewAction() {
     if (!worldLoaded) return;
+    HideBrushPreview();
     MouseHide();
     DrawOverview();
     ShowFrame();

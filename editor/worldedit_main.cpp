@@ -15,6 +15,7 @@
 #include "editor/buttons.h"
 #include "editor/keys.h"
 #include "editor/playtest.h"
+#include "editor/pointer.h"
 #include "editor/tools.h"
 #include "editor/unsaved.h"
 #include "editor/world.h"
@@ -90,6 +91,7 @@ void ProgramMain() {
     paletteBuffer = static_cast<uint8_t*>(Allocate(PaletteBytes));
     tileSheetBuffer = static_cast<uint8_t*>(Allocate(EditorSheetBytes));
     SetBreakChecking(false);   // Ctrl+C is a close request: the editor ends through its own way out
+    LoadPointerSettings();
     InitButtons(PoolButtons, pool);
     SetButtonCornerColour(Blue);
 
@@ -114,7 +116,7 @@ void ProgramMain() {
     MouseShow();
     do {
         quitRequested = false;
-        PollButtonsUntil(quitRequested, EditorKeys);   // also ends on a close request, as Quit does
+        PollButtonsUntil(quitRequested, EditorKeys, FollowPointer);   // also ends on a close request, as Quit does
     } while (!ReadyToQuit());
     const std::string recovery = SaveRecoveryLevel();
 

@@ -371,14 +371,29 @@ void SaveAndSay(const std::string& name) {
 }
 }  // namespace
 
+namespace {
+// Whether saving the world as `name` writes over another file that is there already: a
+// typed name of a file there, or a file picked from the list that is not the world's own.
+bool SavingOverAnother(const std::string& name) {
+    if (!FileThere(name)) return false;
+    if (dialogNameTyped) return true;
+    return worldFileName.empty() || !DosSameFile(name.c_str(), worldFileName.c_str());
+}
+
+// Asks before another file is written over; true when the save goes ahead.
+bool MayReplace(const std::string& name) {
+    if (!SavingOverAnother(name)) return true;
+    const std::string_view choices[] = {" Replace ", " Cancel "};
+    return MessageBoxChoice("The world " + Shown(name) + " exists already. Replace it?", choices) == 0;
+}
+}  // namespace
+
 void SaveWorld() {
     if (!worldLoaded) return;
+    ChooseInFileDialog(worldFileName);   // offered first: the world's own file
     const std::string name = FileDialog("Save World", "*.LEV");
     if (name.empty()) return;
-    if (dialogNameTyped && FileThere(name)) {
-        const std::string_view choices[] = {" Replace ", " Cancel "};
-        if (MessageBoxChoice("The world " + Shown(name) + " exists already. Replace it?", choices) != 0) return;
-    }
+    if (!MayReplace(name)) return;
     SaveAndSay(name);
 }
 

@@ -254,7 +254,7 @@ TEST(WorldeditEraser, EClearsTheBrushToOneEmptyCell) {
     Cells erased = level;
     erased[5][5] = 255;
     Cells dragged = erased;
-    dragged[2][7] = dragged[2][9] = 255;   // the polls' cells: the pointer's two places
+    for (int c = 7; c <= 9; ++c) dragged[2][size_t(c)] = 255;   // a stroke leaves no gap
     EXPECT_EQ(dir.Read("E1.LEV"), LevelText(TNames, dragged));
     EXPECT_EQ(dir.Read("E2.LEV"), LevelText(TNames, erased));
 }
