@@ -2,13 +2,23 @@
 //
 // Every state of the level the history can reach has a number: the state after each step
 // that changed the level is that step's serial, the state before the oldest step kept is
-// baseSerial. The saved
+// baseSerial. Each step keeps the number of the state after it, so finding the current
+// state never looks further than one step, however many steps there are. The saved
 // state is remembered by its number, so going back to it by undo or redo makes the world
 // saved again, and a saved state that was dropped (the oldest steps, or the steps undone
 // when a new change came) never comes back.
+//
+// The changes of all steps lie in one queue, oldest first, and each step is a count of
+// them: a step costs its changes and one small record, with no allocation of its own, and
+// HistoryBytes() counts both.
+//
+// A step that sets the level's size keeps it as two more changes, of cells beyond the
+// grid's last (ColumnsCell and RowsCell: maxCol and maxRow before and after, which fit a
+// byte as the grid's sizes do); undo and redo set the size as they set a cell.
 #include "editor/history.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <vector>
 
@@ -21,23 +31,43 @@ struct Change {
     uint16_t cell;   // row * 241 + column
     uint8_t before, after;
 };
+static_assert(sizeof(Change) == 4, "a change is a cell and two values");
+
+// The level's size as two cells beyond the grid's last.
+constexpr uint16_t ColumnsCell = 0xFFFE, RowsCell = 0xFFFF;
+static_assert(GridSide * GridSide <= ColumnsCell, "the size's cells lie beyond the grid");
+static_assert(GridSide - 1 <= 255, "a size fits a change's byte");
+constexpr size_t SlotCells = size_t(RowsCell) + 1;   // every cell a change can name
+
+bool SizeCell(uint16_t cell) {
+    return cell >= ColumnsCell;
+}
+
+// Sets a cell, or the size, to one of a change's values.
+void Apply(uint16_t cell, uint8_t value) {
+    if (cell == ColumnsCell)
+        maxCol = value;
+    else if (cell == RowsCell)
+        maxRow = value;
+    else
+        WorldGrid[cell] = value;
+}
 
 struct Step {
-    std::vector<Change> changes;   // in the order the cells were first changed
-    uint64_t serial;               // the number of the state after the step
-    bool changesLevel;             // closed: a cell of the level (one that is saved) changed
-    bool resizes;                  // the step set the level's size
-    int16_t colsBefore, rowsBefore, colsAfter, rowsAfter;   // maxCol, maxRow before and after it
+    uint64_t stateSerial;   // the number of the state after the step
+    uint32_t changes;       // its changes, in the queue after those of the steps before it
 };
 
+std::deque<Change> changes;  // the changes of every step kept, oldest step first
 std::deque<Step> steps;      // oldest first: steps[0..position) applied, the rest undone
 size_t position;             // steps applied
+size_t appliedChanges;       // the changes of the applied steps: changes[0..appliedChanges)
 bool stepOpen;               // steps[position - 1] takes the next changes
+uint64_t openSerial;         // open step: its serial, the state's number once it changes the level
 uint64_t baseSerial;         // the number of the state before steps[0]
 uint64_t nextSerial = 1;     // the number the next step gets
 uint64_t savedSerial;        // the number of the state last loaded or saved
-size_t changesHeld;          // changes in all steps
-std::vector<int32_t> slotOfCell;   // open step: index of each cell's change, -1 for none
+std::vector<int32_t> slotOfCell;   // open step: index of each cell's change within the step, -1 for none
 size_t openLevelChanges;     // open step: its changes of level cells that are changes in net
 
 // A cell of the level, 0..maxCol and 0..maxRow: one that is saved.
@@ -45,27 +75,9 @@ bool InLevel(uint16_t cell) {
     return cell % GridSide <= maxCol && cell / GridSide <= maxRow;
 }
 
-bool Resized(const Step& step) {
-    return step.resizes && (step.colsBefore != step.colsAfter || step.rowsBefore != step.rowsAfter);
-}
-
-bool ChangesLevel(const Step& step) {
-    if (Resized(step)) return true;
-    for (const Change& c : step.changes)
-        if (c.before != c.after && InLevel(c.cell)) return true;
-    return false;
-}
-
-// The number of the state after the first `applied` steps. A step that changed no cell
-// of the level (only cells beyond it, which are not saved, or none in net) leaves the
-// number of the state before it.
+// The number of the state after the first `applied` steps.
 uint64_t SerialAfter(size_t applied) {
-    for (size_t i = applied; i > 0; --i) {
-        const Step& step = steps[i - 1];
-        const bool open = stepOpen && i == position;
-        if (open ? openLevelChanges > 0 || Resized(step) : step.changesLevel) return step.serial;
-    }
-    return baseSerial;
+    return applied == 0 ? baseSerial : steps[applied - 1].stateSerial;
 }
 
 uint64_t CurrentSerial() {
@@ -77,47 +89,68 @@ void Follow() {
     worldChanged = CurrentSerial() != savedSerial;
 }
 
-void ForgetOpenSlots() {
-    if (!stepOpen || slotOfCell.empty()) return;
-    for (const Change& c : steps[position - 1].changes) slotOfCell[c.cell] = -1;
+// The index of the last applied step's first change: its changes end where the applied
+// ones end.
+size_t FirstChangeOfLastApplied() {
+    return appliedChanges - steps[position - 1].changes;
 }
 
-// The oldest steps go while the changes are over the budget; the open step stays.
+void ForgetOpenSlots() {
+    if (!stepOpen || slotOfCell.empty()) return;
+    for (size_t i = FirstChangeOfLastApplied(); i < appliedChanges; ++i) slotOfCell[changes[i].cell] = -1;
+}
+
+// The bytes of changes and step records held.
+size_t BytesHeld() {
+    return changes.size() * sizeof(Change) + steps.size() * sizeof(Step);
+}
+
+// The oldest steps go while the history is over the budget; the open step stays.
 void KeepWithinBudget() {
-    while (changesHeld * sizeof(Change) > HistoryBudgetBytes && position > 1) {
-        changesHeld -= steps.front().changes.size();
-        if (steps.front().changesLevel) baseSerial = steps.front().serial;
+    while (BytesHeld() > HistoryBudgetBytes && position > 1) {
+        const Step& oldest = steps.front();
+        baseSerial = oldest.stateSerial;
+        changes.erase(changes.begin(), changes.begin() + oldest.changes);
+        appliedChanges -= oldest.changes;
         steps.pop_front();
         --position;
     }
 }
 
 void DropUndone() {
-    while (steps.size() > position) {
-        changesHeld -= steps.back().changes.size();
-        steps.pop_back();
-    }
+    steps.resize(position);
+    changes.resize(appliedChanges);
 }
 
-ChangedCells CellsOf(const Step& step) {
+ChangedCells CellsOf(size_t first, size_t end) {
     ChangedCells cells{GridSide, -1, GridSide, -1};
-    for (const Change& c : step.changes) {
+    int16_t colsBefore = maxCol, colsAfter = maxCol, rowsBefore = maxRow, rowsAfter = maxRow;
+    for (size_t i = first; i < end; ++i) {
+        const Change& c = changes[i];
+        if (c.cell == ColumnsCell) {
+            colsBefore = c.before;
+            colsAfter = c.after;
+        }
+        if (c.cell == RowsCell) {
+            rowsBefore = c.before;
+            rowsAfter = c.after;
+        }
+        if (SizeCell(c.cell)) continue;
         const int16_t column = int16_t(c.cell % GridSide), row = int16_t(c.cell / GridSide);
         if (column < cells.firstColumn) cells.firstColumn = column;
         if (column > cells.lastColumn) cells.lastColumn = column;
         if (row < cells.firstRow) cells.firstRow = row;
         if (row > cells.lastRow) cells.lastRow = row;
     }
-    if (Resized(step)) {
-        // The cells in one size and not the other.
-        const int16_t cols = std::max(step.colsBefore, step.colsAfter), rows = std::max(step.rowsBefore, step.rowsAfter);
-        const int16_t firstColumn = step.colsBefore == step.colsAfter ? 0 : int16_t(std::min(step.colsBefore, step.colsAfter) + 1);
-        const int16_t firstRow = step.rowsBefore == step.rowsAfter ? 0 : int16_t(std::min(step.rowsBefore, step.rowsAfter) + 1);
-        const bool both = step.colsBefore != step.colsAfter && step.rowsBefore != step.rowsAfter;
-        cells.firstColumn = std::min(cells.firstColumn, both ? int16_t(0) : firstColumn);
-        cells.firstRow = std::min(cells.firstRow, both ? int16_t(0) : firstRow);
-        cells.lastColumn = std::max(cells.lastColumn, cols);
-        cells.lastRow = std::max(cells.lastRow, rows);
+    if (colsBefore != colsAfter || rowsBefore != rowsAfter) {
+        // A new size: the cells in one size and not the other.
+        const bool both = colsBefore != colsAfter && rowsBefore != rowsAfter;
+        const int16_t firstColumn = both || colsBefore == colsAfter ? 0 : int16_t(std::min(colsBefore, colsAfter) + 1);
+        const int16_t firstRow = both || rowsBefore == rowsAfter ? 0 : int16_t(std::min(rowsBefore, rowsAfter) + 1);
+        cells.firstColumn = std::min(cells.firstColumn, firstColumn);
+        cells.firstRow = std::min(cells.firstRow, firstRow);
+        cells.lastColumn = std::max(cells.lastColumn, std::max(colsBefore, colsAfter));
+        cells.lastRow = std::max(cells.lastRow, std::max(rowsBefore, rowsAfter));
     }
     return cells;
 }
@@ -127,8 +160,9 @@ void ClearHistory() {
     ForgetOpenSlots();
     stepOpen = false;
     steps.clear();
+    changes.clear();
     position = 0;
-    changesHeld = 0;
+    appliedChanges = 0;
     baseSerial = nextSerial++;
     savedSerial = baseSerial;
     Follow();
@@ -139,14 +173,15 @@ void CloseStep() {
     ForgetOpenSlots();
     stepOpen = false;
     // Cells stamped back to what they held are no change; a step of none is no step.
+    const size_t first = FirstChangeOfLastApplied();
+    size_t kept = first;
+    for (size_t i = first; i < appliedChanges; ++i)
+        if (changes[i].before != changes[i].after) changes[kept++] = changes[i];
+    changes.resize(kept);
+    appliedChanges = kept;
     Step& step = steps[position - 1];
-    std::vector<Change> kept;
-    for (const Change& c : step.changes)
-        if (c.before != c.after) kept.push_back(c);
-    changesHeld -= step.changes.size() - kept.size();
-    step.changes = std::move(kept);
-    step.changesLevel = ChangesLevel(step);
-    if (step.changes.empty() && !Resized(step)) {
+    step.changes = uint32_t(kept - first);
+    if (step.changes == 0) {
         steps.pop_back();
         --position;
     }
@@ -154,48 +189,53 @@ void CloseStep() {
 }
 
 namespace {
-// Opens a step for the next changes, unless one is open.
-void OpenStep() {
-    if (stepOpen) return;
-    DropUndone();
-    steps.push_back(Step{{}, nextSerial++, false, false, maxCol, maxRow, maxCol, maxRow});
-    ++position;
-    stepOpen = true;
-    openLevelChanges = 0;
-    if (slotOfCell.empty()) slotOfCell.assign(size_t(GridSide) * GridSide, -1);
-}
-}  // namespace
-
-void ChangeLevelSize(int16_t columns, int16_t rows) {
-    if (columns == maxCol && rows == maxRow) return;
-    OpenStep();
-    Step& step = steps[position - 1];
-    step.resizes = true;
-    step.colsAfter = columns;
-    step.rowsAfter = rows;
-    maxCol = columns;
-    maxRow = rows;
-    Follow();
-}
-
-void ChangeCell(int32_t cell, uint8_t value) {
-    if (WorldGrid[cell] == value) return;
-    OpenStep();
-    Step& step = steps[position - 1];
+// Records that `cell` (a grid cell or a size cell) goes from `now` to `value` in the open
+// step, opening one when none is open; `counts` when it is a change of the level (a cell
+// of the level, or the size).
+void Record(uint16_t cell, uint8_t now, uint8_t value, bool counts) {
+    if (!stepOpen) {
+        DropUndone();
+        openSerial = nextSerial++;
+        steps.push_back(Step{SerialAfter(position), 0});
+        ++position;
+        stepOpen = true;
+        openLevelChanges = 0;
+        if (slotOfCell.empty()) slotOfCell.assign(SlotCells, -1);
+    }
     int32_t& slot = slotOfCell[size_t(cell)];
-    const bool inLevel = InLevel(uint16_t(cell));
+    const bool inLevel = counts;
     if (slot >= 0) {
-        Change& change = step.changes[size_t(slot)];
+        Change& change = changes[FirstChangeOfLastApplied() + size_t(slot)];
         if (inLevel && change.before != change.after) --openLevelChanges;
         if (inLevel && change.before != value) ++openLevelChanges;
         change.after = value;
     } else {
-        slot = int32_t(step.changes.size());
-        step.changes.push_back({uint16_t(cell), WorldGrid[cell], value});
-        ++changesHeld;
+        slot = int32_t(steps[position - 1].changes);
+        changes.push_back({cell, now, value});
+        ++appliedChanges;
+        ++steps[position - 1].changes;
         if (inLevel) ++openLevelChanges;
     }
+    // The state after the open step: its own number once it changes the level in net,
+    // else the number of the state before it.
+    steps[position - 1].stateSerial = openLevelChanges > 0 ? openSerial : SerialAfter(position - 1);
+}
+}  // namespace
+
+void ChangeCell(int32_t cell, uint8_t value) {
+    if (WorldGrid[cell] == value) return;
+    Record(uint16_t(cell), WorldGrid[cell], value, InLevel(uint16_t(cell)));
     WorldGrid[cell] = value;
+    KeepWithinBudget();
+    Follow();
+}
+
+void ChangeLevelSize(int16_t columns, int16_t rows) {
+    assert(columns >= 0 && columns < GridSide && rows >= 0 && rows < GridSide && "a size the grid holds");
+    if (columns != maxCol) Record(ColumnsCell, uint8_t(maxCol), uint8_t(columns), true);
+    if (rows != maxRow) Record(RowsCell, uint8_t(maxRow), uint8_t(rows), true);
+    maxCol = columns;
+    maxRow = rows;
     KeepWithinBudget();
     Follow();
 }
@@ -203,13 +243,11 @@ void ChangeCell(int32_t cell, uint8_t value) {
 bool UndoStep(ChangedCells& changed) {
     CloseStep();
     if (position == 0) return false;
-    const Step& step = steps[--position];
-    for (auto c = step.changes.rbegin(); c != step.changes.rend(); ++c) WorldGrid[c->cell] = c->before;
-    if (step.resizes) {
-        maxCol = step.colsBefore;
-        maxRow = step.rowsBefore;
-    }
-    changed = CellsOf(step);
+    const size_t first = FirstChangeOfLastApplied();
+    for (size_t i = appliedChanges; i > first; --i) Apply(changes[i - 1].cell, changes[i - 1].before);
+    changed = CellsOf(first, appliedChanges);
+    appliedChanges = first;
+    --position;
     Follow();
     return true;
 }
@@ -217,13 +255,11 @@ bool UndoStep(ChangedCells& changed) {
 bool RedoStep(ChangedCells& changed) {
     CloseStep();
     if (position == steps.size()) return false;
-    const Step& step = steps[position++];
-    for (const Change& c : step.changes) WorldGrid[c.cell] = c.after;
-    if (step.resizes) {
-        maxCol = step.colsAfter;
-        maxRow = step.rowsAfter;
-    }
-    changed = CellsOf(step);
+    const size_t first = appliedChanges, end = first + steps[position].changes;
+    for (size_t i = first; i < end; ++i) Apply(changes[i].cell, changes[i].after);
+    changed = CellsOf(first, end);
+    appliedChanges = end;
+    ++position;
     Follow();
     return true;
 }
@@ -247,5 +283,5 @@ size_t RedoSteps() {
 }
 
 size_t HistoryBytes() {
-    return changesHeld * sizeof(Change);
+    return BytesHeld();
 }

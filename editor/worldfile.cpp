@@ -299,6 +299,29 @@ std::string CompanionProblem(const char* what, const std::string& name, const st
 
 }  // namespace
 
+std::string SaveNameRefusal(const std::string& name) {
+    struct Companion {
+        const std::string& fileName;
+        const char* why;
+    };
+    const Companion companions[] = {
+        {paletteFileName, "is the world's palette"},
+        {tileFileName, "is the world's tile sheet"},
+        {dataFileName, "is the world's data file"},
+    };
+    // The world's own level may be saved over even where a name line gives it too: the
+    // level text replaces nothing but the level.
+    const bool ownLevel = DosSameFile(name.c_str(), worldFileName.c_str());
+    const char* why = nullptr;
+    for (const Companion& c : companions)
+        if (why == nullptr && !ownLevel && !c.fileName.empty() && DosSameFile(name.c_str(), c.fileName.c_str()))
+            why = c.why;
+    if (why == nullptr && DosSameFile(name.c_str(), "VEKTRO.INI")) why = "is the game's key mapping file";
+    if (why == nullptr && UpperExtension(name) != "LEV") why = "does not end in \".LEV\" as a level's name does";
+    if (why == nullptr) return "";
+    return "The name " + Shown(name) + " " + why + ", so the world was not saved.";
+}
+
 std::string WriteLevelFile(const std::string& levelName) {
     const std::string text = WorldLevelText();
     return WriteWhole(levelName, text.data(), text.size());
@@ -393,6 +416,11 @@ void SaveWorld() {
     ChooseInFileDialog(worldFileName);   // offered first: the world's own file
     const std::string name = FileDialog("Save World", "*.LEV");
     if (name.empty()) return;
+    const std::string refusal = SaveNameRefusal(name);
+    if (!refusal.empty()) {
+        MessageBox(refusal);
+        return;
+    }
     if (!MayReplace(name)) return;
     SaveAndSay(name);
 }

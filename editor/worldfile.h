@@ -21,11 +21,19 @@
 #include <string>
 #include <string_view>
 
-// The actions of "Load " and "Save ": the file dialog, then the load or the save. A name
-// typed in Save's dialog that names a file there already is replaced only when the user
-// says so in a box.
+// The actions of "Load " and "Save ": the file dialog, then the load or the save. Save
+// writes only a level: a name refused by SaveNameRefusal gets a box that says why, and
+// nothing is written. A name typed in Save's dialog that names a file there already is
+// replaced only when the user says so in a box.
 void LoadWorld();
 void SaveWorld();
+
+// Why the world must not be saved under a name chosen in Save's dialog, as the box says
+// it; "" when it may. Refused are the world's own palette, tile sheet and data file (in any
+// letter case, or through a link) unless the name is the level the world came from, the
+// game's key mapping file, and every name whose extension is not ".LEV" (a palette, a tile
+// sheet, a sound).
+std::string SaveNameRefusal(const std::string& name);
 
 // Ctrl+S: saves the world under the name it was loaded or last saved as, without the
 // dialog; a new world that has no name yet gets Save's dialog. Nothing before a load.
