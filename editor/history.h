@@ -3,11 +3,12 @@
 //
 // A step is what one click stamp, one whole left-drag, one fill, one rectangle or one
 // resize changed: every grid cell whose value it changed (and a resize's size), with the
-// value before and after (a cell stamped again and again in a drag counts once). Cells written with the value they held are no change. Undo takes the
-// last step back, redo puts it back; a new change after undoing drops the steps undone.
-// The oldest steps go when the history would hold more than HistoryBudgetBytes: 4 bytes
-// a change (a resize is two) and 16 a step (a full 16 x 12 stamp a step: over 5,000 steps; one cell a step:
-// over 200,000). A step's cost does not grow with the number of steps held.
+// value before and after (a cell stamped again and again in a drag counts once). Cells
+// written with the value they held are no change. Undo takes the last step back, redo
+// puts it back; a new change after undoing drops the steps undone. The oldest steps go
+// when the history would hold more than HistoryBudgetBytes: 4 bytes a change (a resize's
+// size is two) and 16 a step (a full 16 x 12 stamp a step: over 5,000 steps; one cell a
+// step: over 200,000). A step's cost does not grow with the number of steps held.
 //
 // The world is saved in the state of the last load or save; undoing or redoing back to
 // that state makes it saved again. Only the level's own cells (0..maxCol, 0..maxRow)
