@@ -10,7 +10,8 @@
 //
 // The changes of all steps lie in one queue, oldest first, and each step is a count of
 // them: a step costs its changes and one small record, with no allocation of its own, and
-// HistoryBytes() counts both.
+// HistoryBytes() counts both. A step of the world's objects (editor/objects.h) keeps the
+// objects before and after it in a queue of its own, in the same order.
 //
 // A step that sets the level's size keeps it as two more changes, of cells beyond the
 // grid's last (ColumnsCell and RowsCell: maxCol and maxRow before and after, which fit a
@@ -22,6 +23,7 @@
 #include <deque>
 #include <vector>
 
+#include "editor/objects.h"
 #include "editor/world.h"
 
 bool worldChanged;
@@ -56,7 +58,16 @@ void Apply(uint16_t cell, uint8_t value) {
 struct Step {
     uint64_t stateSerial;   // the number of the state after the step
     uint32_t changes;       // its changes, in the queue after those of the steps before it
+    bool objects = false;   // a step of the objects (no cells): the next of objectSteps
 };
+
+// The world's objects before and after a step of the objects, and where it shows.
+struct ObjectsStep {
+    LevelData before, after;
+    ChangedCells where;
+};
+std::deque<ObjectsStep> objectSteps;   // those of every step of the objects kept, oldest first
+size_t appliedObjects;                 // of the applied steps: objectSteps[0..appliedObjects)
 
 std::deque<Change> changes;  // the changes of every step kept, oldest step first
 std::deque<Step> steps;      // oldest first: steps[0..position) applied, the rest undone
@@ -102,7 +113,11 @@ void ForgetOpenSlots() {
 
 // The bytes of changes and step records held.
 size_t BytesHeld() {
-    return changes.size() * sizeof(Change) + steps.size() * sizeof(Step);
+    size_t objectBytes = 0;
+    for (const ObjectsStep& o : objectSteps)
+        objectBytes += sizeof(ObjectsStep) + (o.before.ships.size() + o.after.ships.size()) * sizeof(DataShip) +
+                       (o.before.powerUps.size() + o.after.powerUps.size()) * sizeof(DataPowerUp);
+    return changes.size() * sizeof(Change) + steps.size() * sizeof(Step) + objectBytes;
 }
 
 // The oldest steps go while the history is over the budget; the open step stays.
@@ -112,6 +127,10 @@ void KeepWithinBudget() {
         baseSerial = oldest.stateSerial;
         changes.erase(changes.begin(), changes.begin() + oldest.changes);
         appliedChanges -= oldest.changes;
+        if (oldest.objects) {
+            objectSteps.pop_front();
+            --appliedObjects;
+        }
         steps.pop_front();
         --position;
     }
@@ -120,6 +139,7 @@ void KeepWithinBudget() {
 void DropUndone() {
     steps.resize(position);
     changes.resize(appliedChanges);
+    objectSteps.resize(appliedObjects);
 }
 
 ChangedCells CellsOf(size_t first, size_t end) {
@@ -161,8 +181,10 @@ void ClearHistory() {
     stepOpen = false;
     steps.clear();
     changes.clear();
+    objectSteps.clear();
     position = 0;
     appliedChanges = 0;
+    appliedObjects = 0;
     baseSerial = nextSerial++;
     savedSerial = baseSerial;
     Follow();
@@ -240,9 +262,34 @@ void ChangeLevelSize(int16_t columns, int16_t rows) {
     Follow();
 }
 
+void ChangeObjects(const LevelData& before, const LevelData& after, const ChangedCells& where) {
+    CloseStep();
+    DropUndone();
+    steps.push_back(Step{nextSerial++, 0, true});
+    objectSteps.push_back(ObjectsStep{before, after, where});
+    ++position;
+    ++appliedObjects;
+    KeepWithinBudget();
+    Follow();
+}
+
+void MarkWorldUnsaved() {
+    CloseStep();
+    savedSerial = 0;   // no state has the number 0
+    Follow();
+}
+
 bool UndoStep(ChangedCells& changed) {
     CloseStep();
     if (position == 0) return false;
+    if (steps[position - 1].objects) {
+        const ObjectsStep& o = objectSteps[--appliedObjects];
+        WorldObjects = o.before;
+        changed = o.where;
+        --position;
+        Follow();
+        return true;
+    }
     const size_t first = FirstChangeOfLastApplied();
     for (size_t i = appliedChanges; i > first; --i) Apply(changes[i - 1].cell, changes[i - 1].before);
     changed = CellsOf(first, appliedChanges);
@@ -255,6 +302,14 @@ bool UndoStep(ChangedCells& changed) {
 bool RedoStep(ChangedCells& changed) {
     CloseStep();
     if (position == steps.size()) return false;
+    if (steps[position].objects) {
+        const ObjectsStep& o = objectSteps[appliedObjects++];
+        WorldObjects = o.after;
+        changed = o.where;
+        ++position;
+        Follow();
+        return true;
+    }
     const size_t first = appliedChanges, end = first + steps[position].changes;
     for (size_t i = first; i < end; ++i) Apply(changes[i].cell, changes[i].after);
     changed = CellsOf(first, end);

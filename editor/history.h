@@ -40,6 +40,15 @@ void ChangeCell(int32_t cell, uint8_t value);
 // started with. Undo and redo give the size back with the step's cells.
 void ChangeLevelSize(int16_t columns, int16_t rows);
 
+// A step of its own that changed the world's objects (editor/objects.h) from `before` to
+// `after`, shown at `where`; undo puts `before` back, redo `after`. It is a change of the
+// level.
+struct LevelData;
+void ChangeObjects(const LevelData& before, const LevelData& after, const ChangedCells& where);
+
+// The world as it is now is not what its file holds (a load that left something out).
+void MarkWorldUnsaved();
+
 // Takes the last step back / puts the next undone step back, with the cells it changed
 // (for a step that changed the level's size, with the cells between the two sizes).
 // false when there is none.

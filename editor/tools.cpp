@@ -321,7 +321,6 @@ void OverviewBack() {
 constexpr KeyBinding OverviewKeys[] = {
     {KeyEscape, 0, OverviewBack},
     {KeyTab, 0, OverviewBack},
-    {KeyO, 0, OverviewBack},
 };
 
 // The view centred on the cell at a pixel of the overview, within its bounds.
@@ -622,7 +621,7 @@ constexpr KeyHelpLine KeyHelpLines[] = {
     {"F, click", "fill an area with the brush"},
     {"E", "eraser: one empty cell"},
     {"T", "tile picker on and off"},
-    {"Tab, O", "overview of the whole level"},
+    {"Tab", "overview of the whole level"},
     {"Arrows", "scroll; with Shift, by ten"},
     {"PgUp, PgDn", "scroll a window up or down"},
     {"Wheel", "scroll; with Shift across"},
@@ -632,13 +631,16 @@ constexpr KeyHelpLine KeyHelpLines[] = {
     {"Ctrl+O", "load a world"},
     {"Ctrl+N", "new world"},
     {"Ctrl+R", "resize the world"},
+    {"O", "objects mode on and off"},
+    {"R, Shift+R", "turn a ship (objects mode)"},
+    {"G", "the goal (objects mode)"},
     {"F5", "play the world in the game"},
     {"F1", "the list of keys"},
 };
-static_assert(std::size(KeyHelpLines) == 18, "the mouse, the tools, scrolling, history, files, play, help");
+static_assert(std::size(KeyHelpLines) == 21, "the mouse, the tools, scrolling, history, files, objects, play, help");
 
-constexpr int16_t HelpX1 = 4, HelpY1 = 2, HelpX2 = 315, HelpY2 = 197;
-constexpr int16_t HelpTextX = HelpX1 + 4, HelpTextY = HelpY1 + 20;
+constexpr int16_t HelpX1 = 4, HelpY1 = 0, HelpX2 = 315, HelpY2 = 199;
+constexpr int16_t HelpTextX = HelpX1 + 4, HelpTextY = HelpY1 + 19;
 constexpr int HelpRows = int(std::size(KeyHelpLines)) + 1;   // the lines and the closing hint
 constexpr int16_t HelpLineSpacing = HelpRows * 9 <= HelpY2 - 4 - HelpTextY ? 9 : 8;
 static_assert(HelpRows * HelpLineSpacing <= HelpY2 - 4 - HelpTextY + 1, "the lines and the closing hint fit the box");

@@ -46,9 +46,9 @@ bool ToolTakesPress();
 // E: the brush becomes one empty cell (255), as if picked from empty space.
 void EraserAction();
 
-// Tab or O: the map window shows the whole level scaled to fit, the level's edge and the
-// view's rectangle outlined; a left click moves the view there (centred on the cell
-// clicked, the picker off) and returns; Escape, Tab or O returns unchanged.
+// Tab: the map window shows the whole level scaled to fit, the level's edge and the
+// view's rectangle outlined; a click moves the view there (centred on the cell clicked,
+// the picker off) and returns; Escape or Tab returns unchanged.
 void OverviewAction();
 
 // Draws the overview into the map window, as the overview shows it.

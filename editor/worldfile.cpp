@@ -11,12 +11,13 @@
 #include "editor/filedialog.h"
 #include "editor/history.h"
 #include "editor/messagebox.h"
+#include "editor/objects.h"
 #include "editor/world.h"
 #include "formats/levelfile.h"
 #include "formats/tilesheet.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
-#include "platform/dosfile.h"
+#include "platform/pc/dosfile.h"
 
 //-----------------------------------------------------------------------------
 // [Messages]
@@ -68,6 +69,8 @@ std::string Shown(std::string_view name) {
 //-----------------------------------------------------------------------------
 // [Loading]
 //-----------------------------------------------------------------------------
+std::string worldLoadNote;
+
 namespace {
 
 constexpr const char* NothingChanged = "\nNothing was changed.";
@@ -189,7 +192,16 @@ std::string LoadWorldFrom(const std::string& levelName) {
     tileCount = loaded.tileCount;
     if (!loaded.tiles.empty()) std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
     worldFileName = levelName;
+    // The objects of the level's data file: when it cannot be read, the level loads without
+    // them, and is changed from its files (a save writes the data file anew).
+    LoadObjectSprites();
+    worldLoadNote = LoadWorldObjects(dataFileName);
     ClearHistory();
+    if (!worldLoadNote.empty()) {
+        worldHasData = true;
+        MarkWorldUnsaved();
+        worldLoadNote += "\nThe world was loaded without its objects.";
+    }
     return "";
 }
 
@@ -333,9 +345,15 @@ std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
     // Checked before the level is written: the level may be the very file a name gives.
     const std::string paletteRefusal = CompanionRefusal(paletteFileName, levelName, tileFileName, "tile sheet");
     const std::string sheetRefusal = CompanionRefusal(tileFileName, levelName, paletteFileName, "palette");
+    // The data file: line 3 takes its name before the level is written.
+    const DataSavePlan data = PlanDataSave(levelName);
+    const std::string oldDataName = dataFileName;
+    if (data.write && data.refusal.empty()) dataFileName = data.name;
     const std::string reason = WriteLevelFile(levelName);
-    if (!reason.empty())
+    if (!reason.empty()) {
+        dataFileName = oldDataName;
         return "The world " + Shown(levelName) + " could not be saved (" + reason + "). No file was changed.";
+    }
     if (levelSaved != nullptr) *levelSaved = true;
     worldFileName = levelName;
     MarkWorldSaved();
@@ -349,10 +367,13 @@ std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
         const std::span<const uint8_t> records = TileRecordsOf(tileSheetBuffer, tileCount);
         sheetReason = WriteWhole(tileFileName, records.data(), records.size());
     }
+    std::string dataReason;
+    if (data.write && data.refusal.empty()) dataReason = WriteWorldObjects(data.name);
     std::string message;
     const std::string problems[] = {
         CompanionProblem("palette", paletteFileName, paletteRefusal, paletteReason),
         CompanionProblem("tile sheet", tileFileName, sheetRefusal, sheetReason),
+        data.write ? CompanionProblem("data file", data.name, data.refusal, dataReason) : std::string(),
     };
     for (const std::string& problem : problems) {
         if (problem.empty()) continue;
@@ -369,6 +390,7 @@ std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
 void LoadWorld() {
     const std::string name = FileDialog("Load World", "*.LEV");
     if (name.empty()) return;
+    worldLoadNote.clear();
     const std::string problem = LoadWorldFrom(name);
     if (!problem.empty()) {
         MessageBox(problem);
@@ -377,6 +399,7 @@ void LoadWorld() {
     MouseHide();
     RedrawWorldView();
     MouseShow();
+    if (!worldLoadNote.empty()) MessageBox(worldLoadNote);
 }
 
 namespace {

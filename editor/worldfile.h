@@ -43,8 +43,11 @@ void SaveWorldAgain();
 std::string WorldLevelText();
 
 // Loads the named level and its two files; "" when loaded, else the message shown. A
-// load starts a new history of changes (editor/history.h) with the world saved.
+// load starts a new history of changes (editor/history.h) with the world saved. The
+// level's data file (its objects, editor/objects.h) is read too; when it cannot be, the
+// world loads without them, changed, and worldLoadNote says why (else it is "").
 std::string LoadWorldFrom(const std::string& levelName);
+extern std::string worldLoadNote;
 
 // A new, unnamed world of the given size (highest column and row, 0..240) with every cell
 // empty, naming the bundled palette, tile sheet and data file as the level generator does,

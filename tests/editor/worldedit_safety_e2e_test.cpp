@@ -496,7 +496,7 @@ TEST(WorldeditSafety, SaveNamesThatAreNotLevelsAreRefused) {
         dir.Write("VEKTRO.INI", "[Keys]\r\nKeyMute=50\r\n");
         dir.Write("SHOT.WAV", "RIFF");
         dir.Write("X.LEV", Tiles(30));
-        dir.Write("T.DAT", "data");
+        dir.Write("T.DAT", "# data\r\n");   // a data file the load reads without a word to say
         const auto before = dir.Files();
         Script s;
         LoadAndEditCellZero(s);
