@@ -15,7 +15,7 @@
 #include "editor/world.h"
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "tests/editor/mouse_reports.h"
 
 #ifndef VW_SOURCE_DIR
