@@ -16,8 +16,8 @@
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/dosfile.h"
-#include "platform/machine.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/machine.h"
 
 //-----------------------------------------------------------------------------
 // [State]

@@ -9,8 +9,8 @@
 #include "editor/objects.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
-#include "platform/dosfile.h"
-#include "platform/exec.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/exec.h"
 
 namespace {
 constexpr const char* GameProgram = "VEKTRO";

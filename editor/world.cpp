@@ -14,8 +14,8 @@
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video.h"
 
 //-----------------------------------------------------------------------------
 // [State]

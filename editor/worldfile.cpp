@@ -16,7 +16,7 @@
 #include "formats/tilesheet.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
-#include "platform/dosfile.h"
+#include "platform/pc/dosfile.h"
 
 //-----------------------------------------------------------------------------
 // [Messages]

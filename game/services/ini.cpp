@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/pc/dosfile.h"
 
 namespace {
 

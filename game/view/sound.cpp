@@ -17,9 +17,9 @@
 #include "game/shell/keymap.h"
 #include "game/view/sine.h"
 #include "game/world/world.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/sound.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/sound.h"
 
 SoundSettings SoundConfig;
 

@@ -1,6 +1,6 @@
 // game/view/sound.h -- the game's sound effects: what it plays where something happens,
 // placed by where it happens on the screen. The sound device is the platform's
-// (platform/sound.h); the effects are WAV files in the game's directory, and
+// (platform/pc/sound.h); the effects are WAV files in the game's directory, and
 // VEKTRO.INI's [Sound] section sets the volume, turns the sound on or off and names the
 // mute key.
 //

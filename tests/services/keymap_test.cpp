@@ -5,8 +5,8 @@
 #include <string>
 
 #include "game/shell/keymap.h"
-#include "platform/console.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/runtime.h"
 #include "scratch_dir.h"
 
 // For comparing and printing whole mappings in the checks below.
