@@ -2,10 +2,12 @@
 #include "editor/unsaved.h"
 
 #include <string_view>
+#include <vector>
 
 #include "editor/messagebox.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
+#include "platform/pc/dosfile.h"
 #include "platform/pc/machine.h"
 
 namespace {
@@ -67,11 +69,22 @@ std::string RecoveryNameFor(const std::string& levelName) {
     return "RECOVERY.LEV";   // the level is itself called "~~~~~~~~.LEV"
 }
 
-std::string SaveRecoveryLevel() {
+std::string SaveRecoveryLevel(bool* failed) {
+    if (failed != nullptr) *failed = false;
     if (CloseRequestReason() != CloseReason::Host || !worldLoaded || !worldChanged) return "";
-    const std::string name = RecoveryNameFor(worldFileName);
-    const std::string reason = WriteLevelFile(name);
-    if (!reason.empty())
-        return "The unsaved changes to " + worldFileName + " could not be written to " + name + " (" + reason + ").";
-    return "The unsaved changes to " + worldFileName + " were written to " + name + ".";
+    const std::string first = RecoveryNameFor(worldFileName);
+    const std::vector<std::string> names = {first, RecoveryNameFor(first)};
+    std::vector<std::string> tried = names;
+    const std::string player = PlayerDirectory();
+    if (!player.empty() && !DosSameFile(player.c_str(), "."))
+        for (const std::string& name : names) tried.push_back(player + "/" + name);
+    std::string reasons;
+    for (const std::string& name : tried) {
+        const std::string reason = WriteLevelFile(name, false);
+        if (reason.empty()) return "The unsaved changes to " + worldFileName + " were written to " + name + ".";
+        if (!reasons.empty()) reasons += ", nor to ";
+        reasons += name + " (" + reason + ")";
+    }
+    if (failed != nullptr) *failed = true;
+    return "The unsaved changes to " + worldFileName + " could not be written to " + reasons + ".";
 }
