@@ -481,7 +481,9 @@ TEST(WorldeditSafety, ARecoveryNameThatCannotBeWrittenGivesWayToAnother) {
         for (const std::string& name : c.blocked) {
             ASSERT_EQ(lstat((dir.path + "/" + name).c_str(), &st), 0) << name;
             const std::string how = c.how;
-            if (how == "link" || how == "dangling") EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+            if (how == "link" || how == "dangling") {
+                EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+            }
             if (how == "readonly") {
                 EXPECT_EQ(dir.Read(name), "old recovery\n");
                 chmod((dir.path + "/" + name).c_str(), 0644);
