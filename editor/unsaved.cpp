@@ -2,10 +2,12 @@
 #include "editor/unsaved.h"
 
 #include <string_view>
+#include <vector>
 
 #include "editor/messagebox.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
+#include "platform/pc/dosfile.h"
 #include "platform/pc/machine.h"
 
 namespace {
@@ -77,12 +79,23 @@ std::string RecoveryNameFor(const std::string& levelName) {
     return "RECOVERY.LEV";   // the level is itself called "~~~~~~~~.LEV"
 }
 
-std::string SaveRecoveryLevel() {
+std::string SaveRecoveryLevel(bool* failed) {
+    if (failed != nullptr) *failed = false;
     if (CloseRequestReason() != CloseReason::Host || !worldLoaded || !worldChanged) return "";
-    const std::string name = RecoveryNameFor(worldFileName.empty() ? NewWorldRecoveryBase : worldFileName);
+    const std::string first = RecoveryNameFor(worldFileName.empty() ? NewWorldRecoveryBase : worldFileName);
     const std::string world = worldFileName.empty() ? "the new world" : worldFileName;
-    const std::string reason = WriteLevelFile(name);
-    if (!reason.empty())
-        return "The unsaved changes to " + world + " could not be written to " + name + " (" + reason + ").";
-    return "The unsaved changes to " + world + " were written to " + name + ".";
+    const std::vector<std::string> names = {first, RecoveryNameFor(first)};
+    std::vector<std::string> tried = names;
+    const std::string player = PlayerDirectory();
+    if (!player.empty() && !DosSameFile(player.c_str(), "."))
+        for (const std::string& name : names) tried.push_back(player + "/" + name);
+    std::string reasons;
+    for (const std::string& name : tried) {
+        const std::string reason = WriteLevelFile(name, false);
+        if (reason.empty()) return "The unsaved changes to " + world + " were written to " + name + ".";
+        if (!reasons.empty()) reasons += ", nor to ";
+        reasons += name + " (" + reason + ")";
+    }
+    if (failed != nullptr) *failed = true;
+    return "The unsaved changes to " + world + " could not be written to " + reasons + ".";
 }

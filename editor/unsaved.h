@@ -31,5 +31,10 @@ std::string RecoveryNameFor(const std::string& levelName);
 
 // When the host ended the editor with unsaved changes: writes the world's level file as
 // the recovery level and returns the console line that says where (or that it failed);
-// "" when there was nothing to write.
-std::string SaveRecoveryLevel();
+// "" when there was nothing to write. The recovery level is never written through a
+// link, nor over anything but a regular file that may be written: where its name cannot
+// take it (a link, a directory, a read-only file, a FIFO) the next name is tried
+// (RecoveryNameFor of the first), then both names in the player's own directory. When none
+// can be written, the line says so and failed (if given) is set: the editor then ends with
+// exit code 1.
+std::string SaveRecoveryLevel(bool* failed = nullptr);

@@ -5,7 +5,8 @@
 // screen. Otherwise it runs in mode 13h, drawing straight to the screen, until "Quit " is
 // clicked or the window is closed (or Ctrl+C): then it returns to text mode and ends with
 // exit code 0. Unsaved changes are asked about first, or written to a recovery level
-// when the host ends the editor (editor/unsaved.h).
+// when the host ends the editor (editor/unsaved.h); exit code 1 when no recovery level
+// could be written.
 //
 // The keys and the wheel do what the buttons do, and a little more (EditorKeys below);
 // nothing on the screen depends on them until one is pressed or turned.
@@ -121,10 +122,11 @@ void ProgramMain() {
         quitRequested = false;
         PollButtonsUntil(quitRequested, EditorKeys, FollowPointer);   // also ends on a close request, as Quit does
     } while (!ReadyToQuit());
-    const std::string recovery = SaveRecoveryLevel();
+    bool recoveryFailed = false;
+    const std::string recovery = SaveRecoveryLevel(&recoveryFailed);
 
     MouseHide();
     SetTextMode();
     if (!recovery.empty()) ConsoleWriteLine(recovery);
-    Halt(0);
+    Halt(recoveryFailed ? 1 : 0);
 }

@@ -243,8 +243,9 @@ bool PlainFileName(std::string_view name) {
 namespace {
 
 // Writes bytes as the named file through a temporary beside it; "" or the reason.
-std::string WriteWhole(const std::string& name, const void* data, size_t size) {
-    DosFile* file = DosCreate(name.c_str());
+// Without throughLinks a link at the name is refused instead of written through.
+std::string WriteWhole(const std::string& name, const void* data, size_t size, bool throughLinks = true) {
+    DosFile* file = throughLinks ? DosCreate(name.c_str()) : DosCreateNoLink(name.c_str());
     if (file == nullptr) return DosReason();
     if (!DosWrite(file, data, uint32_t(size))) {
         const std::string reason = DosReason();
@@ -334,9 +335,9 @@ std::string SaveNameRefusal(const std::string& name) {
     return "The name " + Shown(name) + " " + why + ", so the world was not saved.";
 }
 
-std::string WriteLevelFile(const std::string& levelName) {
+std::string WriteLevelFile(const std::string& levelName, bool throughLinks) {
     const std::string text = WorldLevelText();
-    return WriteWhole(levelName, text.data(), text.size());
+    return WriteWhole(levelName, text.data(), text.size(), throughLinks);
 }
 
 std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {

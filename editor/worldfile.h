@@ -67,8 +67,9 @@ std::string NewWorldOf(int16_t columns, int16_t rows);
 std::string SaveWorldTo(const std::string& levelName, bool* levelSaved = nullptr);
 
 // Writes the world's level file alone under the name (no palette, no tile sheet, and
-// worldChanged stays): the recovery level. "" or the reason it failed.
-std::string WriteLevelFile(const std::string& levelName);
+// worldChanged stays): the recovery level. "" or the reason it failed. Without
+// throughLinks a name that is a link is refused (access denied), never written through.
+std::string WriteLevelFile(const std::string& levelName, bool throughLinks = true);
 
 // A name made of one plain file name: no drive, no directory part, not "." or "..".
 bool PlainFileName(std::string_view name);
