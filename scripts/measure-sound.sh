@@ -8,6 +8,8 @@
 # sox. It is a measurement, not a test.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/deps.sh"
+vw_install_packages "${VW_SOUND_MEASURE_PACKAGES[@]}"
 build=$(cd "${1:-$here/../build}" && pwd)
 script="$here/sound-session.txt"
 work=$(mktemp -d)
