@@ -381,6 +381,23 @@ void HighPass(std::vector<double>& x, bool circular) {
     }
 }
 
+// A render finished as a file holds it: a loop's end blended into its start (the last
+// `blend` frames fade out over the first ones as those fade in, keeping the power
+// constant, so the sound ends where its start goes on), then the DC filtered out.
+void Finish(const Description& d, std::vector<double>& mix) {
+    if (d.loop) {
+        const size_t blend = size_t(std::lround(d.blend * WavMixRate));
+        const size_t frames = mix.size() - blend;
+        for (size_t i = 0; i < blend; ++i) {
+            const double in = std::sin(std::numbers::pi / 2 * double(i) / double(blend));
+            const double out = std::cos(std::numbers::pi / 2 * double(i) / double(blend));
+            mix[i] = mix[i] * in + mix[frames + i] * out;
+        }
+        mix.resize(frames);
+    }
+    HighPass(mix, d.loop);
+}
+
 }  // namespace
 
 Bytes BuildSound(const SourceText& source) {
@@ -394,18 +411,8 @@ Bytes BuildSound(const SourceText& source) {
     if (d.loop && blend * 2 > frames) Fail(source.path, "a loop is at least twice as long as its blend");
     std::vector<double> mix = Synthesise(d, frames, Oversample);
     const double falseTones = FalseToneDb(mix, Synthesise(d, frames, CheckOversample));
-    if (d.loop) {
-        // The last `blend` frames fade out over the first ones as those fade in, keeping
-        // the power constant; the sound then ends where its start goes on.
-        frames -= blend;
-        for (size_t i = 0; i < blend; ++i) {
-            const double in = std::sin(std::numbers::pi / 2 * double(i) / double(blend));
-            const double out = std::cos(std::numbers::pi / 2 * double(i) / double(blend));
-            mix[i] = mix[i] * in + mix[frames + i] * out;
-        }
-        mix.resize(frames);
-    }
-    HighPass(mix, d.loop);
+    Finish(d, mix);
+    frames = mix.size();
     // Set to the loudness of its class.
     double target = 0;
     for (const ClassTarget& c : ClassTargets)
@@ -445,7 +452,17 @@ void CheckSound(const SourceText& source, const Bytes& wav) {
     if (!DecodeWav(std::span<const uint8_t>(wav.data(), wav.size()), sound, problem)) Fail(source.path, problem);
     std::vector<double> made(sound.frames);
     for (size_t i = 0; i < made.size(); ++i) made[i] = double(sound.samples[i * 2]) / 32767;
-    const std::vector<double> clean = Synthesise(d, made.size(), CheckOversample);
+    // The clean render finished as the builder finishes a sound, at the file's level.
+    const size_t blend = d.loop ? size_t(std::lround(d.blend * WavMixRate)) : 0;
+    std::vector<double> clean = Synthesise(d, made.size() + blend, CheckOversample);
+    Finish(d, clean);
+    double both = 0, own = 0;
+    for (size_t i = 0; i < made.size(); ++i) {
+        both += made[i] * clean[i];
+        own += clean[i] * clean[i];
+    }
+    if (own > 0)
+        for (double& v : clean) v *= both / own;
     std::printf("%s: loudness %.1f LUFS, short-term %.1f LUFS, peak %.1f dBFS, DC %.1f LSB, false tones %.0f dB\n",
                 source.path.c_str(), LoudestMomentary(made), LoudestShortTerm(made), PeakDb(made), DcLsb(made),
                 FalseToneDb(made, clean));

@@ -133,7 +133,7 @@ double FalseToneDb(const std::vector<double>& made, const std::vector<double>& c
     for (const Frame& f : frames) loudest = std::max(loudest, f.strongest);
     double worst = -200;
     for (const Frame& f : frames) {
-        if (f.strongest <= 0 || f.strongest < loudest * 1e-6 || f.excess <= 0) continue;
+        if (f.strongest <= 0 || f.strongest < loudest * 1e-4 || f.excess <= 0) continue;
         worst = std::max(worst, 10 * std::log10(f.excess / f.strongest));
     }
     return worst;

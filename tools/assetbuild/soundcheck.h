@@ -24,7 +24,8 @@ double DcLsb(const std::vector<double>& signal);
 // spectra of 2,048 frames (Blackman-Harris, every 512 frames), the strongest bin where
 // made has more than twice the energy of clean, by how much it exceeds clean, in dB below
 // the strongest bin of clean in the same spectrum; the worst spectrum of those within
-// 60 dB of the loudest. Returns -200 where no bin exceeds.
+// 40 dB of the loudest (below that a 16-bit file's own steps are the floor). Returns
+// -200 where no bin exceeds.
 double FalseToneDb(const std::vector<double>& made, const std::vector<double>& clean);
 
 // A stereo mix (interleaved left, right), full scale 1.0.
