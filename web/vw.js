@@ -14,7 +14,9 @@
 // Query parameters: args=... (the program's command line, split at blanks); VW_*=... (the
 // platform's settings, as environment variables; VW_SCALE also from the page's choice);
 // script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); store=memory (a player's
-// directory that is not kept, for tests).
+// directory that is not kept, for tests); audiorate=N (the page's audio context at N frames
+// a second, as a browser that will not run it at the device's rate would: the worklet then
+// resamples, for tests).
 //
 // The program reaches the page through Module.vw (platform/browser/machine.cpp): present,
 // screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting, and
@@ -248,10 +250,14 @@ registerProcessor("vw-feed", VwFeed);
         const Context = window.AudioContext || window.webkitAudioContext;
         if (!Context) return false;
         audioRate = rate;
+        const forced = Number(query.get("audiorate")) || 0;
         try {
+            if (forced) throw new Error("the page's audio rate is set");
             audio = new Context({ sampleRate: rate, latencyHint: "interactive" });
         } catch (e) {
-            try { audio = new Context({ latencyHint: "interactive" }); } catch (e2) { audio = null; return false; }
+            try {
+                audio = new Context(forced ? { sampleRate: forced, latencyHint: "interactive" } : { latencyHint: "interactive" });
+            } catch (e2) { audio = null; return false; }
         }
         if (!audio.audioWorklet) { audio.close().catch(() => {}); audio = null; return false; }
         const context = audio;

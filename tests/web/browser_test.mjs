@@ -272,6 +272,25 @@ function editorSaveTargetScript() {
     return lines.join("\n") + "\n";
 }
 
+// The page's audio at another rate than the device's (as a browser that will not run it at
+// 48,000 a second): the worklet resamples and the game is heard.
+async function resampledAudioCase(browser, server) {
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/game.html?args=0&store=memory&audiorate=44100`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await tab.send("Page.bringToFront");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    const space = { key: " ", code: "Space", windowsVirtualKeyCode: 32, nativeVirtualKeyCode: 32 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...space });
+    await new Promise(r => setTimeout(r, 100));
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...space });
+    await new Promise(r => setTimeout(r, 700));
+    const sound = await tab.evaluate("Module.vw.audioState()");
+    check("resampled audio: at 44,100 a second the worklet plays the game's sound, at most 30 ms held",
+          sound.state === "running" && sound.rate === 44100 && sound.worklet && sound.heard > 0 &&
+          sound.mostHeldMs <= 30, JSON.stringify(sound));
+    await tab.close();
+}
+
 async function realClockCase(browser, server) {
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/game.html?args=0&store=memory`);
     await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
@@ -305,6 +324,7 @@ async function realClockCase(browser, server) {
           sound.state === "running" && sound.heard > 0, JSON.stringify(sound));
     check("real clock: the page's audio goes through an AudioWorklet holding at most 30 ms",
           sound.worklet && sound.mostHeldMs > 0 && sound.mostHeldMs <= 30, JSON.stringify(sound));
+    await resampledAudioCase(browser, server);
     // Q held: the game's quit key. The game ends and prints its closing lines.
     const key = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
     await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
