@@ -83,6 +83,7 @@ TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
 }
 
 TEST_F(DosFiles, SameFileByNameWithoutCaseByPathOrByLink) {
+    mkdir("Levels", 0755);
     WriteFile("Vektro07.LEV", "x");
     WriteFile("other.lev", "x");
     ASSERT_EQ(symlink("Vektro07.LEV", "link.lev"), 0);
@@ -98,6 +99,14 @@ TEST_F(DosFiles, SameFileByNameWithoutCaseByPathOrByLink) {
         {".\\vektro07.lev", "VEKTRO07.LEV", true},   // another way to the same file
         {"new.pal", "new.til", false},
         {"other.lev", "Vektro07.LEV", false},
+        // A file not yet created: the same name, in any case and with either separator,
+        // in a directory found without regard to case.
+        {"new.pal", "new.pal", true},
+        {"New.Pal", "nEW.pAL", true},
+        {"LEVELS\\new.pal", "levels/NEW.PAL", true},
+        {"levels\\x.pal", "Levels/x.pal", true},
+        {"levels\\x.pal", "levels\\y.pal", false},
+        {"nosuch\\new.pal", "new.pal", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
