@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -756,6 +757,46 @@ TEST(HeadlessEndToEnd, AScriptPipeIsReadUpToTheCapAndCtrlCEndsTheWait) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "VW_SCRIPT " + dir.File("fifo") + ": reading it was interrupted\n");
     EXPECT_EQ(r.out, "");
+}
+
+// A sound panned right is louder in the right channel of the headless machine's sound
+// file and panned left in the left, as far as it is panned, the same on either side; in
+// the middle both channels are the same.
+TEST(HeadlessEndToEnd, APannedSoundIsLouderOnItsSideOfTheSoundFile) {
+    ScratchDir dir;
+    struct Levels {
+        int64_t left = 0, right = 0;   // summed magnitudes
+    };
+    const auto levelsAt = [&dir](int pan) {
+        const std::string file = dir.File("pan" + std::to_string(pan + 200) + ".wav");
+        const ProbeResult r = RunProbe({{"pan", std::to_string(pan)}, {"VW_MACHINE=headless", "VW_AUDIO=" + file}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::string bytes = ReadFile(file);
+        Levels levels;
+        EXPECT_EQ(bytes.size(), 44u + 60 * 200 * 4) << "60 ticks of 16-bit stereo";
+        for (size_t i = 44; i + 3 < bytes.size(); i += 4) {
+            const int16_t l = int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
+            const int16_t r2 = int16_t(uint16_t(uint8_t(bytes[i + 2])) | uint16_t(uint8_t(bytes[i + 3])) << 8);
+            levels.left += std::abs(l);
+            levels.right += std::abs(r2);
+        }
+        return levels;
+    };
+    const Levels middle = levelsAt(0);
+    EXPECT_GT(middle.left, 0);
+    EXPECT_EQ(middle.left, middle.right);
+    Levels previous = middle;
+    for (const int pan : {30, 100, 127}) {
+        SCOPED_TRACE(testing::Message() << "pan " << pan);
+        const Levels right = levelsAt(pan), left = levelsAt(-pan);
+        EXPECT_GT(right.right, right.left) << "panned right: louder on the right";
+        EXPECT_GT(left.left, left.right) << "panned left: louder on the left";
+        EXPECT_EQ(right.right, left.left) << "the same on either side";
+        EXPECT_EQ(right.left, left.right);
+        EXPECT_LT(right.left, previous.left) << "further right, quieter on the left";
+        previous = right;
+    }
 }
 
 TEST(HeadlessEndToEnd, FramesCostFrameTicksAndCapturesRepeatExactly) {
