@@ -66,11 +66,12 @@ constexpr KeyBinding EditorKeys[] = {
     {KeyF5, 0, PlayTest},
     {KeyO, 0, ToggleObjectsMode},           {KeyR, 0, TurnObjectForward},
     {KeyR, ShiftHeld, TurnObjectBack},      {KeyG, 0, ToggleGoal},
+    {KeyB, 0, CycleBehaviour},
     {WheelAway, 0, WheelUp},                {WheelTowards, 0, WheelDown},
     {WheelAway, ShiftHeld, WheelLeftward},  {WheelTowards, ShiftHeld, WheelRightward},
     {WheelLeft, 0, WheelLeftward},          {WheelRight, 0, WheelRightward},
 };
-static_assert(std::size(EditorKeys) == 27, "arrows, pages, Tiles, save, load, undo, redo, play, objects, the wheel");
+static_assert(std::size(EditorKeys) == 28, "arrows, pages, Tiles, save, load, undo, redo, play, objects, the wheel");
 
 // The console message when no mouse driver answers: the first line is 80 characters and
 // fills a console row by itself.
