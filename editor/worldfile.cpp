@@ -228,8 +228,12 @@ std::string NewWorldOf(int16_t columns, int16_t rows) {
     tileCount = loaded.tileCount;
     if (!loaded.tiles.empty()) std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
     worldFileName.clear();
+    // No objects: a new world has no data file of its own yet (a save writes none until
+    // objects are placed).
     LoadObjectSprites();
-    LoadWorldObjects("");   // a new world has no objects
+    WorldObjects = LevelData();
+    worldHasData = false;
+    worldLoadNote.clear();
     ClearHistory();
     return "";
 }

@@ -339,6 +339,27 @@ TEST(WorldeditNewWorld, CtrlSAsksForANameAndUndoWorks) {
     EXPECT_EQ(dir.Read("A.LEV"), LevelText(names, Blank(16, 12))) << "the undo saved under the name given";
 }
 
+// A new world made after loading one with objects has none: its save writes no data file,
+// and the loaded world's data file stays as it was.
+TEST(WorldeditNewWorld, HasNoObjectsOfTheWorldBefore) {
+    EditorDir dir;
+    const std::string data = "start 10.5 12.5 128\r\nship 10.5 6.5 64 Idle 1 throw 2\r\npowerup 9.5 11.5 random\r\n";
+    dir.World(LevelText("T.PAL\r\nT.TIL\r\nT.DAT\r\n", PatternCells(20, 15)));
+    dir.Write("T.DAT", data);
+    dir.Write("VEKTRO.PAL", PaletteBytes(768));
+    dir.Write("VK_BACK.TIL", Tiles(30));
+    Script s;
+    s.ThroughDialog(LoadButton, 0);
+    s.Key(KeyNCode, false, true);
+    s.Key(KeyEnterCode, false, false, 40);
+    SaveAs(s, "NEWW");
+    s.Quit();
+    ExpectNoTickLimit(RunEditor(dir, s));
+    EXPECT_EQ(dir.Read("NEWW.LEV"), LevelText("VEKTRO.PAL\r\nVK_BACK.TIL\r\nVK_DATA.DAT\r\n", Blank(20, 15)));
+    EXPECT_FALSE(FileExists(dir.path + "/VK_DATA.DAT"));
+    EXPECT_EQ(dir.Read("T.DAT"), data);
+}
+
 // A new world needs the bundled palette and tiles: without them a box says so and nothing
 // changes.
 TEST(WorldeditNewWorld, WithoutTheBundledTilesNothingChanges) {
