@@ -86,6 +86,15 @@ SettingFileStatus ReadSettingFile(const std::string& path, uint64_t cap, bool pi
     return SettingFileStatus::Read;
 }
 
+bool OutputTargetAllowed(const std::string& path, const char* what, std::string& why) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return true;   // a new name (or one the creation will refuse)
+    if (S_ISREG(st.st_mode)) return true;
+    why = "is " + (S_ISLNK(st.st_mode) ? std::string("a symbolic link") : KindOf(st.st_mode)) +
+          ", not a regular file: " + what + " goes to a new name or over a regular file";
+    return false;
+}
+
 bool RecordTargetAllowed(const std::string& path, std::string& why) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return true;   // a new name (or one the creation will refuse)
