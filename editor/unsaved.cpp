@@ -18,11 +18,17 @@ constexpr std::string_view SaveChoices[] = {"Save   ", "Discard", "Cancel "};
 constexpr int ChooseSave = 0, ChooseDiscard = 1;
 
 constexpr size_t BaseChars = 8;   // the base of an 8.3 name
+constexpr const char* NewWorldRecoveryBase = "NEW.LEV";   // a new world's recovery level is "~NEW.LEV"
 
 bool AskToSave() {
-    const int choice = MessageBoxChoice("Save changes to " + worldFileName + "?", SaveChoices);
+    const std::string name = worldFileName.empty() ? "the new world" : worldFileName;
+    const int choice = MessageBoxChoice("Save changes to " + name + "?", SaveChoices);
     if (choice == ChooseDiscard) return true;
     if (choice != ChooseSave) return false;   // Cancel, or the box was closed
+    if (worldFileName.empty()) {   // no name yet: Save's dialog asks for one
+        SaveWorld();
+        return !worldChanged;
+    }
     bool saved = false;
     const std::string problem = SaveWorldTo(worldFileName, &saved);
     if (!problem.empty()) MessageBox(problem);
@@ -57,6 +63,10 @@ bool ReadyToQuit() {
     return !worldChanged || AskToSave();
 }
 
+bool MayPutWorldAway() {
+    return !worldChanged || AskToSave();
+}
+
 std::string RecoveryNameFor(const std::string& levelName) {
     const size_t dot = levelName.rfind('.');
     const std::string base = levelName.substr(0, dot);
@@ -72,7 +82,8 @@ std::string RecoveryNameFor(const std::string& levelName) {
 std::string SaveRecoveryLevel(bool* failed) {
     if (failed != nullptr) *failed = false;
     if (CloseRequestReason() != CloseReason::Host || !worldLoaded || !worldChanged) return "";
-    const std::string first = RecoveryNameFor(worldFileName);
+    const std::string first = RecoveryNameFor(worldFileName.empty() ? NewWorldRecoveryBase : worldFileName);
+    const std::string world = worldFileName.empty() ? "the new world" : worldFileName;
     const std::vector<std::string> names = {first, RecoveryNameFor(first)};
     std::vector<std::string> tried = names;
     const std::string player = PlayerDirectory();
@@ -81,10 +92,10 @@ std::string SaveRecoveryLevel(bool* failed) {
     std::string reasons;
     for (const std::string& name : tried) {
         const std::string reason = WriteLevelFile(name, false);
-        if (reason.empty()) return "The unsaved changes to " + worldFileName + " were written to " + name + ".";
+        if (reason.empty()) return "The unsaved changes to " + world + " were written to " + name + ".";
         if (!reasons.empty()) reasons += ", nor to ";
         reasons += name + " (" + reason + ")";
     }
     if (failed != nullptr) *failed = true;
-    return "The unsaved changes to " + worldFileName + " could not be written to " + reasons + ".";
+    return "The unsaved changes to " + world + " could not be written to " + reasons + ".";
 }

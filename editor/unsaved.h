@@ -2,7 +2,8 @@
 // level written when the host ends it.
 //
 // With worldChanged set, Quit and the window's close button first ask "Save changes to
-// NAME?" (NAME the level last loaded or saved) with Save, Discard and Cancel. When the
+// NAME?" (NAME the level last loaded or saved; "the new world" before a new world is
+// saved, whose Save is Save's dialog) with Save, Discard and Cancel. When the
 // host ends the editor (Ctrl+C, SIGTERM, SIGHUP, or the window's display went away) nobody
 // can answer: the world goes to a recovery level beside the loaded one, which the Load
 // dialog lists. The headless machine's tick limit ends the editor at once, asking nothing
@@ -17,6 +18,11 @@
 // request that ends the box, goes back to the editor. A window's close request is taken
 // back while the box asks.
 bool ReadyToQuit();
+
+// Before the world is put away for another (a new world): true when it may go, that is
+// without unsaved changes, or after the box's Save (which saved it) or Discard; false
+// after Cancel or a failed save.
+bool MayPutWorldAway();
 
 // The name of the recovery level for a level name: the name's base cut to its last seven
 // characters behind a "~" (more "~" in front while that gives the level's own name), and

@@ -18,6 +18,7 @@
 #include "editor/objects.h"
 #include "editor/playtest.h"
 #include "editor/pointer.h"
+#include "editor/tools.h"
 #include "editor/unsaved.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
@@ -68,11 +69,16 @@ constexpr KeyBinding EditorKeys[] = {
     {KeyF5, 0, PlayTest},
     {KeyO, 0, ToggleObjectsMode},           {KeyR, 0, TurnObjectForward},
     {KeyR, ShiftHeld, TurnObjectBack},      {KeyG, 0, ToggleGoal},
+    {KeyF, 0, ArmFillAction},               {KeyEscape, 0, CancelFillAction},
+    {KeyE, 0, EraserAction},                {KeyTab, 0, OverviewAction},
+    {KeyN, CtrlHeld, NewWorldAction},       {KeyR, CtrlHeld, ResizeWorldAction},
+    {KeyF1, 0, KeyHelpAction},
     {WheelAway, 0, WheelUp},                {WheelTowards, 0, WheelDown},
     {WheelAway, ShiftHeld, WheelLeftward},  {WheelTowards, ShiftHeld, WheelRightward},
     {WheelLeft, 0, WheelLeftward},          {WheelRight, 0, WheelRightward},
 };
-static_assert(std::size(EditorKeys) == 27, "arrows, pages, Tiles, save, load, undo, redo, play, objects, the wheel");
+static_assert(std::size(EditorKeys) == 34,
+              "arrows, pages, Tiles, save, load, undo, redo, play, objects, the tools, new, resize, help, the wheel");
 
 // The console message when no mouse driver answers: the first line is 80 characters and
 // fills a console row by itself.

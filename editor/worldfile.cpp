@@ -3,6 +3,7 @@
 // Sections: [Messages] [Loading] [Saving] [Actions]
 #include "editor/worldfile.h"
 
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -201,6 +202,39 @@ std::string LoadWorldFrom(const std::string& levelName) {
         MarkWorldUnsaved();
         worldLoadNote += "\nThe world was loaded without its objects.";
     }
+    return "";
+}
+
+std::string NewWorldOf(int16_t columns, int16_t rows) {
+    assert(columns >= 0 && columns < GridSide && rows >= 0 && rows < GridSide && "a new world fits the grid");
+    LoadedWorld loaded;
+    std::memcpy(loaded.palette, paletteBuffer, PaletteBytes);
+    std::string problem = ReadPalette(NewWorldPalette, loaded.palette);
+    if (problem.empty()) problem = ReadTiles(NewWorldTiles, loaded);
+    if (!problem.empty()) return "A new world cannot be made: " + problem + NothingChanged;
+
+    viewX = 0;
+    viewY = 0;
+    worldLoaded = true;
+    paletteFileName = NewWorldPalette;
+    tileFileName = NewWorldTiles;
+    dataFileName = NewWorldData;
+    maxCol = columns;
+    maxRow = rows;
+    for (int r = 0; r <= maxRow; ++r)
+        for (int c = 0; c <= maxCol; ++c) WorldGrid[r * GridSide + c] = EmptyCellValue;
+    std::memcpy(paletteBuffer, loaded.palette, PaletteBytes);
+    SetPalette(0, 256, paletteBuffer);
+    tileCount = loaded.tileCount;
+    if (!loaded.tiles.empty()) std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
+    worldFileName.clear();
+    // No objects: a new world has no data file of its own yet (a save writes none until
+    // objects are placed).
+    LoadObjectSprites();
+    WorldObjects = LevelData();
+    worldHasData = false;
+    worldLoadNote.clear();
+    ClearHistory();
     return "";
 }
 
@@ -422,6 +456,10 @@ void SaveWorld() {
 }
 
 void SaveWorldAgain() {
-    if (!worldLoaded || worldFileName.empty()) return;
+    if (!worldLoaded) return;
+    if (worldFileName.empty()) {   // a new world has no name yet: the dialog asks for one
+        SaveWorld();
+        return;
+    }
     SaveAndSay(worldFileName);
 }
