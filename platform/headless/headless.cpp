@@ -355,7 +355,7 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             e.kind = EventKind::Close;
             if (arguments(1) && w[2] == "host") e.byte = uint8_t(CloseReason::Host);
             else if (arguments(1) && w[2] == "limit") e.byte = uint8_t(CloseReason::TickLimit);
-            else if (!arguments(0)) return fail("close takes nothing, host or limit");
+            else if (!arguments(0)) return fail("close takes no arguments, or host or limit");
             made.push_back(e);
         } else if (event == "frame") {
             if (!arguments(0)) return fail(event + " takes no arguments");

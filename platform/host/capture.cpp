@@ -78,44 +78,10 @@ bool WritePng(FILE* out, const uint8_t* frame, int width, int height, const uint
 // Where a capture goes
 //-----------------------------------------------------------------------------
 namespace {
-// The host path a capture named in a script or a record is written to; false and why
-// when it may not be written. A capture goes only where the program's own files go: a
-// name of the current directory (of VW_CAPTURE_DIR, when set), or below it through real
-// directories, without ".." and never through a link; over nothing, or a regular file.
-bool CapturePath(const std::string& name, std::string& path, std::string& why) {
-    const std::string base = Settings().captureDir;
-    if (name.empty() || name[0] == '/') {
-        why = "is not a name in the current directory; a capture is written there or below it only";
-        return false;
-    }
-    std::string walked = base.empty() ? std::string() : base + "/";
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = name.find('/', start);
-        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part == "..") {
-            why = "leads out of the current directory with \"..\"; a capture is written there or below it only";
-            return false;
-        }
-        if (slash == std::string::npos) break;
-        walked += part;
-        struct stat st {};
-        if (!part.empty() && part != "." && (lstat(walked.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-            why = S_ISLNK(st.st_mode) ? "goes through a symbolic link, " + walked + "; a capture never does"
-                                      : "is in no directory of the current one (" + walked + ")";
-            return false;
-        }
-        walked += '/';
-        start = slash + 1;
-    }
-    path = base.empty() ? name : base + "/" + name;
-    return OutputTargetAllowed(path, "a capture", why);
-}
-
 // A capture is written under a fresh name beside its own and renamed over it once whole,
 // so nothing is truncated first and no link is followed.
-FILE* OpenCapture(const std::string& name, std::string& path, std::string& temp, std::string& error) {
-    if (!CapturePath(name, path, error)) return nullptr;
+FILE* OpenCapture(const std::string& path, std::string& temp, std::string& error) {
+    if (!OutputTargetAllowed(path, "a capture", error)) return nullptr;
     temp = path + ".capture" + std::to_string(getpid());
     unlink(temp.c_str());   // a name of this process's own, left by an earlier one
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -143,9 +109,9 @@ bool FinishCapture(FILE* out, bool ok, const std::string& path, const std::strin
 }
 }  // namespace
 
-bool CaptureScreen(const std::string& name, std::string& error) {
-    std::string path, temp;
-    FILE* out = OpenCapture(name, path, temp, error);
+bool CaptureScreen(const std::string& path, std::string& error) {
+    std::string temp;
+    FILE* out = OpenCapture(path, temp, error);
     if (out == nullptr) return false;
     bool ok = true;
     if (CurrentVideoMode() == 0x13) {
@@ -164,14 +130,14 @@ bool CaptureScreen(const std::string& name, std::string& error) {
     return FinishCapture(out, ok, path, temp, error);
 }
 
-bool CaptureHdScreen(const std::string& name, std::string& error) {
-    if (CurrentVideoMode() != 0x13) return CaptureScreen(name, error);
+bool CaptureHdScreen(const std::string& path, std::string& error) {
+    if (CurrentVideoMode() != 0x13) return CaptureScreen(path, error);
     std::vector<uint8_t> picture;
     uint8_t dac[768];
     const int k = ComposeHdCapture(picture, dac, error);
     if (k == 0) return false;
-    std::string path, temp;
-    FILE* out = OpenCapture(name, path, temp, error);
+    std::string temp;
+    FILE* out = OpenCapture(path, temp, error);
     if (out == nullptr) return false;
     const bool ok = WritePng(out, picture.data(), ScreenWidth * k, ScreenHeight * k, dac, error);
     return FinishCapture(out, ok, path, temp, error);

@@ -311,13 +311,15 @@ void DeliverEvent(const MachineEvent& e) {
         MouseDeliverWheel(e.wheelX, e.wheelY);
         break;
     case EventKind::Capture: {
-        std::string error;
+        std::string error, path;
         if (e.byte == HdCapture) {
             RecordCaptureHd(e.due, e.path);
-            if (!CaptureHdScreen(e.path, error)) PlatformMessage("capture-hd " + e.path + ": " + error);
+            if (!CapturePath(e.path, path, error) || !CaptureHdScreen(path, error))
+                PlatformMessage("capture-hd " + e.path + ": " + error);
         } else {
             RecordCapture(e.due, e.path);
-            if (!CaptureScreen(e.path, error)) PlatformMessage("capture " + e.path + ": " + error);
+            if (!CapturePath(e.path, path, error) || !CaptureScreen(path, error))
+                PlatformMessage("capture " + e.path + ": " + error);
         }
         break;
     }

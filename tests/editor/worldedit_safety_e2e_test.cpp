@@ -557,13 +557,14 @@ TEST(WorldeditSafety, CapturesWriteOnlyTheProgramsOwnFiles) {
     ASSERT_EQ(mkfifo((dir.path + "/fifo.png").c_str(), 0644), 0);
     ASSERT_EQ(mkdir((dir.path + "/sub").c_str(), 0755), 0);
     dir.Write("old.png", "old");
+    const std::string up = std::filesystem::path(dir.path).filename().string() + "-up.png";   // beside dir
     struct Case {
         std::string name;
         const char* refusal;   // nullptr: written
     };
     const Case cases[] = {
         {outside + "/abs.png", "is not a name in the current directory"},
-        {"../up.png", "leads out of the current directory with \"..\""},
+        {"../" + up, "leads out of the current directory with \"..\""},
         {"sub/../x.png", "leads out of the current directory with \"..\""},
         {"link.png", "is a symbolic link, not a regular file: a capture goes to a new name or over a regular file"},
         {"fifo.png", "is a pipe, not a regular file: a capture goes to a new name or over a regular file"},
@@ -588,9 +589,9 @@ TEST(WorldeditSafety, CapturesWriteOnlyTheProgramsOwnFiles) {
         }
     }
     EXPECT_EQ(ReadFile(outside + "/precious.txt"), "keep me\n");
-    for (const char* name : {"abs.png", "up.png", "x.png"})
+    for (const char* name : {"abs.png", "x.png"})
         EXPECT_FALSE(std::filesystem::exists(outside + "/" + name)) << name;
-    EXPECT_FALSE(std::filesystem::exists(dir.path + "/../up.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/../" + up));
     struct stat st {};
     ASSERT_EQ(lstat((dir.path + "/link.png").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
