@@ -92,12 +92,12 @@ TEST(WorldeditObjects, PlaceMoveTurnRemoveUndoSaveReloadAndPlay) {
     s.Park();
     s.Capture("placed.png");
     s.Key(KeyS, false, true, 60);
-    dir.Write("child.txt", "300 capture " + In(dir, "game.png") + "\n");
+    dir.Write("child.txt", "300 capture game.png\n");   // written in VW_CAPTURE_DIR
     s.Key(KeyF5, false, false, 20);
     s.Quit();
     ProgramRun run = RunEditor(dir, s, {{"VW_CHILD_SCRIPT", In(dir, "child.txt")},
                                         {"VW_CHILD_TICK_LIMIT", "400"},
-                                        {"TMPDIR", In(dir, "tmp")},
+                                        {"TMPDIR", In(dir, "tmp")}, {"VW_CAPTURE_DIR", dir.path},
                                         {"VW_TIME", "10:00:00.00"}});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(dir.Read("VEKTRO00.DAT"), ExpectedData);
@@ -122,7 +122,7 @@ TEST(WorldeditObjects, PlaceMoveTurnRemoveUndoSaveReloadAndPlay) {
     std::filesystem::remove_all(In(bare, "tmp"));
     std::filesystem::remove(In(bare, "VEKTRO00.DAT"));
     for (const EditorDir* d : {&game, &bare}) {
-        d->Write("script.txt", "300 capture " + In(*d, "game.png") + "\n");
+        d->Write("script.txt", "300 capture game.png\n");
         const ProgramRun played = RunProgram(VEKTRO_PATH, {}, d->path, {{"VW_SCRIPT", In(*d, "script.txt")},
                                                                         {"VW_TICK_LIMIT", "400"},
                                                                         {"VW_TIME", "10:00:00.00"}});
