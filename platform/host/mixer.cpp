@@ -36,6 +36,7 @@ bool muted;                   // fading to or at silence while true
 Music music;                  // the song playing
 Music fading;                 // the song before it, fading out
 int32_t musicGain;            // 0..GainOne
+bool mixedYet;                // a frame has been mixed since the reset: volume changes ramp
 
 constexpr int32_t MasterScale = 100 * int32_t(MasterRampFrames);
 
@@ -222,6 +223,7 @@ void MixerReset(int percent) {
     music = Music{};
     fading = Music{};
     musicGain = 0;
+    mixedYet = false;
 }
 
 int MixerStart(const WavSound* sound, int32_t gainLeft, int32_t gainRight, bool loop, const MixerPlay& how) {
@@ -267,10 +269,13 @@ uint32_t MixerSerial(int voice) {
 
 void MixerSetMaster(int percent) {
     masterPercent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    // Before the first frame there is nothing to move from.
+    if (!mixedYet) masterNow = muted ? 0 : masterPercent * int32_t(MasterRampFrames);
 }
 
 void MixerSetMuted(bool on) {
     muted = on;
+    if (!mixedYet) masterNow = muted ? 0 : masterPercent * int32_t(MasterRampFrames);
 }
 
 void MixerPlayMusic(const MusicSong* song) {
@@ -312,6 +317,7 @@ void MixerMix(int16_t* out, uint32_t frames) {
     constexpr uint32_t Block = FramesPerTick;
     int32_t sum[Block * 2];
     int32_t faded[Block * 2];
+    if (frames > 0) mixedYet = true;
     while (frames > 0) {
         const uint32_t n = frames < Block ? frames : Block;
         for (uint32_t i = 0; i < n * 2; ++i) sum[i] = 0;

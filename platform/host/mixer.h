@@ -56,8 +56,8 @@ int MixerStart(const WavSound* sound, int32_t gainLeft, int32_t gainRight, bool 
 void MixerStop(int voice, uint32_t serial);
 uint32_t MixerSerial(int voice);
 
-// 0..100, reached over MasterRampFrames; a muted mixer fades to silence the same way,
-// with its voices going on.
+// 0..100, reached over MasterRampFrames (at once before the first frame is mixed); a
+// muted mixer fades to silence the same way, with its voices going on.
 void MixerSetMaster(int percent);
 void MixerSetMuted(bool muted);
 

@@ -335,6 +335,8 @@ void SetBundledMusic(const std::string& dir, const std::string& music) {
     ASSERT_NE(at, std::string::npos);
     ini.replace(at, 8, "Music=" + music);
     WriteFile(dir + "/VEKTRO.INI", ini);
+}
+
 // An effect's name that is no file that can be read gets the line a bad file gets; the
 // game plays on, and nothing is said of an effect file that is simply missing.
 TEST(GameSound, AnEffectNameThatIsNoFileIsNamed) {
