@@ -9,9 +9,9 @@
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 //-----------------------------------------------------------------------------
 // [State]

@@ -19,8 +19,8 @@
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/dosfile.h"
-#include "platform/runtime.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/runtime.h"
 
 //-----------------------------------------------------------------------------
 // [Screen blocks]

@@ -9,12 +9,13 @@
 #include <iterator>
 
 #include "editor/history.h"
+#include "editor/objects.h"
 #include "editor/pointer.h"
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video.h"
 
 //-----------------------------------------------------------------------------
 // [State]
@@ -105,8 +106,22 @@ const uint8_t* Tile(int n) {
     return tileSheetBuffer + n * 256;
 }
 
-// The window, column by column and top to bottom in each.
+// "Objects" under the view coordinates while objects mode is on (cleared when off).
+void DrawModeLabel() {
+    FillBox(CoordinatesX, int16_t(CoordinatesY + 12), 319, int16_t(CoordinatesY + 20), Blue);
+    if (!objectsMode) return;
+    SelectFont(8);
+    SetTextBackground(0);
+    DrawText(CoordinatesX, int16_t(CoordinatesY + 12), "Objects", White);
+}
+
+// The window, column by column and top to bottom in each; in objects mode the objects'
+// picker instead of the tiles', and the objects over the map.
 void DrawWindowCells() {
+    if (pickerMode && objectsMode) {
+        DrawObjectPicker();
+        return;
+    }
     for (int i = 0; i < WindowColumns; ++i) {
         for (int j = 0; j < WindowRows; ++j) {
             const int16_t x = int16_t(i * CellPixels);
@@ -126,6 +141,7 @@ void DrawWindowCells() {
             }
         }
     }
+    if (!pickerMode) DrawWorldObjects();
 }
 
 }  // namespace
@@ -136,6 +152,7 @@ void RedrawWorldView() {
         DrawHint();
     } else {
         DrawViewCoordinates();
+        DrawModeLabel();
         DrawWindowCells();
     }
     UpdateWindowTitle();
@@ -320,6 +337,10 @@ void StampStroke() {
 
 void MapWindowAction() {
     if (!worldLoaded) return;
+    if (objectsMode) {
+        ObjectsWindowAction();
+        return;
+    }
     if (mouseButtons == 2) {
         SelectIntoBrush();
     } else if (mouseButtons == 1 && !pickerMode && brushWidth >= 1 && brushHeight >= 1) {

@@ -14,6 +14,7 @@
 
 #include "editor/buttons.h"
 #include "editor/keys.h"
+#include "editor/objects.h"
 #include "editor/playtest.h"
 #include "editor/pointer.h"
 #include "editor/unsaved.h"
@@ -22,9 +23,9 @@
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 namespace {
 
@@ -63,11 +64,13 @@ constexpr KeyBinding EditorKeys[] = {
     {KeyO, CtrlHeld, LoadWorld},            {KeyZ, CtrlHeld, UndoAction},
     {KeyY, CtrlHeld, RedoAction},           {KeyZ, CtrlHeld | ShiftHeld, RedoAction},
     {KeyF5, 0, PlayTest},
+    {KeyO, 0, ToggleObjectsMode},           {KeyR, 0, TurnObjectForward},
+    {KeyR, ShiftHeld, TurnObjectBack},      {KeyG, 0, ToggleGoal},
     {WheelAway, 0, WheelUp},                {WheelTowards, 0, WheelDown},
     {WheelAway, ShiftHeld, WheelLeftward},  {WheelTowards, ShiftHeld, WheelRightward},
     {WheelLeft, 0, WheelLeftward},          {WheelRight, 0, WheelRightward},
 };
-static_assert(std::size(EditorKeys) == 23, "arrows, pages, Tiles, save, load, undo, redo, play, the wheel");
+static_assert(std::size(EditorKeys) == 27, "arrows, pages, Tiles, save, load, undo, redo, play, objects, the wheel");
 
 // The console message when no mouse driver answers: the first line is 80 characters and
 // fills a console row by itself.

@@ -21,10 +21,10 @@
 #include "game/world/world.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 std::string LevelText;
 std::string LevelFileName;

@@ -12,10 +12,10 @@
 #include "game/world/world.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/runtime.h"
+#include "platform/pc/video.h"
 
 TileMapRecord TileMap;
 uint8_t* LevelPalette;

@@ -12,7 +12,7 @@
 #include "game/view/sound.h"
 #include "game/view/view.h"
 #include "game/world/world.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 volatile uint16_t FrameTickCounter;
 uint16_t FrameTicks;

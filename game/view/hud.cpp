@@ -1,7 +1,7 @@
 // game/view/hud.cpp -- one whole frame: map, velocity bar, frame rate, radar, objects,
 // the player's ship and the inventory row, then the copy to the screen.
 //
-// With the HD view on (platform/hdview.h) the map and the turned sprites are drawn a
+// With the HD view on (platform/pc/hdview.h) the map and the turned sprites are drawn a
 // second time at k times the resolution into the view's layer, and at 1x into its base;
 // the frame itself is drawn exactly as without it.
 #include <cmath>
@@ -20,7 +20,7 @@
 #include "game/world/objects.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/hdview.h"
+#include "platform/pc/hdview.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include "editor/filedialog.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/dosfile.h"
-#include "platform/host.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/runtime.h"
 #include "tests/support/run_program.h"
 
 #ifndef DIALOG_PROBE_PATH

@@ -2,6 +2,8 @@
 // redo, the saved state, the budget.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -35,7 +37,7 @@ TEST_F(History, AStepIsEverythingUntilItClosesAndUndoRedoGiveTheStatesBack) {
     Set(3, 3, 9);
     CloseStep();
     EXPECT_EQ(UndoSteps(), 2u);
-    EXPECT_EQ(HistoryBytes(), 3 * 4u);
+    EXPECT_EQ(HistoryBytes(), 3 * 4u + 2 * 16u) << "4 bytes a change, 16 a step";
     ChangedCells cells{};
     ASSERT_TRUE(UndoStep(cells));
     EXPECT_EQ(Cell(3, 3), 255);
@@ -106,7 +108,7 @@ TEST_F(History, TheOldestStepsGoBeyondTheBudget) {
     maxCol = 240;
     maxRow = 240;
     constexpr int StampCells = 16 * 12;
-    const size_t fit = HistoryBudgetBytes / (StampCells * 4);
+    const size_t fit = HistoryBudgetBytes / (StampCells * 4 + 16);
     ASSERT_GE(fit, 1000u);
     for (size_t k = 0; k < fit + 10; ++k) {
         for (int j = 0; j < 12; ++j)
@@ -309,4 +311,85 @@ TEST_F(History, ASaveInTheMiddleOfAStepSavesTheStateReached) {
     EXPECT_FALSE(worldChanged);
     CloseStep();
     EXPECT_FALSE(worldChanged);
+}
+
+namespace {
+// Bytes of the heap in use, as the C library's allocator counts them; 0 when the allocator
+// is not the C library's (a sanitizer's).
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+}  // namespace
+
+// The budget counts what the history really holds: a million one-cell steps keep the heap
+// within the budget and the blocks its records lie in (under a tenth more), not 76 bytes a change.
+TEST_F(History, TheBudgetBoundsTheMemoryReallyHeld) {
+    {
+        const size_t before = HeapInUse();
+        std::vector<char> probe(1u << 20, 1);
+        if (HeapInUse() < before + probe.size()) GTEST_SKIP() << "the heap is not the C library's here";
+    }
+    maxCol = 240;
+    maxRow = 240;
+    Set(0, 0, 0);   // the first step allocates the open step's table of cells
+    CloseStep();
+    const size_t before = HeapInUse();
+    const size_t steps = HistoryBudgetBytes / 4 + 1000;
+    for (size_t k = 0; k < steps; ++k) {
+        Set(0, 0, uint8_t((k + 1) % 2));   // cell (0, 0) holds 0 before: each a change
+        CloseStep();
+    }
+    EXPECT_LE(HistoryBytes(), HistoryBudgetBytes);
+    EXPECT_GE(UndoSteps(), HistoryBudgetBytes / (4 + 16) - 1) << "every byte counted is one held";
+    const size_t grown = HeapInUse() - before;
+    EXPECT_LE(grown, HistoryBudgetBytes + HistoryBudgetBytes / 10) << "bytes held beyond the budget and its blocks";
+}
+
+// Steps that change only cells beyond the level keep the state they started from, however
+// many there are and whether or not the oldest steps have gone: a save in between is
+// found again by undo, the loaded state until it is dropped.
+TEST_F(History, StepsBeyondTheLevelKeepTheStateBeforeThem) {
+    ChangedCells cells{};
+    Set(0, 0, 1);   // a change of the level
+    CloseStep();
+    MarkWorldSaved();
+    for (int k = 0; k < 300; ++k) {
+        Set(30, 3, uint8_t(k % 2));   // beyond maxCol 19; 255 before: each a change
+        CloseStep();
+        ASSERT_FALSE(worldChanged) << k;
+    }
+    Set(1, 1, 2);
+    CloseStep();
+    EXPECT_TRUE(worldChanged);
+    UndoStep(cells);
+    EXPECT_FALSE(worldChanged) << "back to the save over none of the steps beyond the level";
+    for (int k = 0; k < 300; ++k) UndoStep(cells);
+    EXPECT_FALSE(worldChanged) << "still the saved state";
+    UndoStep(cells);
+    EXPECT_TRUE(worldChanged) << "before the saved change";
+    EXPECT_EQ(Cell(0, 0), 255);
+
+    // The budget drops the oldest steps, the level's change among them: the states after
+    // it keep their numbers, so the saved state is still found.
+    SetUp();
+    Set(0, 0, 1);
+    CloseStep();
+    MarkWorldSaved();
+    const size_t beyond = HistoryBudgetBytes / (4 + 16) + 10;
+    for (size_t k = 0; k < beyond; ++k) {
+        Set(30, 3, uint8_t(k % 2));
+        CloseStep();
+    }
+    EXPECT_FALSE(worldChanged);
+    EXPECT_LT(UndoSteps(), beyond + 1) << "the oldest steps went";
+    Set(2, 2, 9);
+    CloseStep();
+    EXPECT_TRUE(worldChanged);
+    UndoStep(cells);
+    EXPECT_FALSE(worldChanged);
+    while (UndoStep(cells)) {
+    }
+    EXPECT_FALSE(worldChanged) << "the oldest state kept is the saved one";
+    EXPECT_EQ(Cell(0, 0), 1);
 }

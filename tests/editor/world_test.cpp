@@ -15,9 +15,9 @@
 #include "editor/worldfile.h"
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video.h"
 #include "tests/editor/mouse_reports.h"
 #include "tests/support/run_program.h"
 

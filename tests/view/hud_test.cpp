@@ -12,9 +12,9 @@
 #include "game/view/tilesheet.h"
 #include "game/view/view.h"
 #include "gfx/text.h"
-#include "platform/hdview.h"
-#include "platform/host.h"
-#include "platform/video.h"
+#include "platform/pc/hdview.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/video.h"
 #include "tests/view/view_fixture.h"
 
 using viewtest::Frame;
