@@ -211,3 +211,69 @@ waitgone
     RemoveTree(recorded);
     RemoveTree(replayed);
 }
+
+// Clicks as a touchpad taps: every press and its release sent together (xdotool's
+// mousedown and mouseup in one go), on buttons, the file dialog's list and the map. Each
+// is exactly one click: the world loads, one cell is stamped, three clicks of the right
+// arrow move the view three columns, and the record replays headless to the same level.
+TEST(WorldeditRecord, WindowInstantClicksAreEachOneClick) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    const std::string xdotool = FindOnPath("xdotool");
+    const std::string xprop = FindOnPath("xprop");
+    if (xvfb.empty() || xdotool.empty() || xprop.empty()) GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string recorded = MakeTempDir("edittaps");
+    WriteWorld(recorded);
+    WriteFile(recorded + "/A.LEV", ReadFile(recorded + "/T.LEV"));   // row 0; T.LEV is row 1
+    ProgramRun original;
+    std::thread editor([&] {
+        original = RunProgram(WORLDEDIT_PATH, {}, recorded,
+                              {{"VW_MACHINE", "window"}, {"DISPLAY", display.name}, {"VW_RECORD", "session.rec"},
+                               {"ASAN_OPTIONS", "detect_leaks=0"}},
+                              "", 60);
+    });
+    const std::string dash = "\u2014";
+    const std::string session = WindowSession(display.name, xdotool, xprop, "session.rec", "Vektorwhirl") + R"(
+click 280 8 1; click 100 66 1; click 210 45 1
+waittitle "worldedit )" + dash + " T.LEV " + dash + R"( 13, 2: empty" > loaded.title
+click 283 50 1; click 20 5 3; click 283 50 1
+click 8 8 1
+move 100 100
+waittitle "worldedit )" + dash + " T.LEV * " + dash + R"( 6, 6: empty" > stamped.title
+click 297 152 1; click 297 152 1; click 297 152 1
+move 8 24
+waittitle "worldedit )" + dash + " T.LEV * " + dash + R"( 3, 1: empty" > moved.title
+key ctrl+s
+waittitle "worldedit )" + dash + " T.LEV " + dash + R"( 3, 1: empty" > saved.title
+click 280 36 1
+waitgone
+)";
+    WriteFile(recorded + "/session.sh", session);
+    const int done = system(("cd " + recorded + " && bash session.sh").c_str());
+    editor.join();
+    ASSERT_EQ(done, 0);
+    ASSERT_EQ(original.exitCode, 0) << original.errors;
+    const auto title = [&](const std::string& text) { return "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + text + "\"\n"; };
+    EXPECT_EQ(ReadFile(recorded + "/loaded.title"), title(" T.LEV " + dash + " 13, 2: empty")) << "Load, row 1, OK";
+    EXPECT_EQ(ReadFile(recorded + "/stamped.title"), title(" T.LEV * " + dash + " 6, 6: empty")) << "one stamp";
+    EXPECT_EQ(ReadFile(recorded + "/moved.title"), title(" T.LEV * " + dash + " 3, 1: empty")) << "three steps right";
+    EXPECT_EQ(ReadFile(recorded + "/saved.title"), title(" T.LEV " + dash + " 3, 1: empty"));
+    std::string expected = "T.PAL\r\nT.TIL\r\nT.DAT\r\n19 14\r\n";
+    for (int row = 0; row < 15; ++row) {
+        for (int column = 0; column < 20; ++column) expected += row == 0 && column == 0 ? "  12" : " 255";
+        expected += "\r\n";
+    }
+    EXPECT_EQ(ReadFile(recorded + "/T.LEV"), expected);
+    EXPECT_EQ(ReadFile(recorded + "/A.LEV").find("  12"), std::string::npos) << "A.LEV untouched";
+    const std::string record = ReadFile(recorded + "/session.rec");
+    const std::string replayed = MakeTempDir("edittapsrep");
+    WriteWorld(replayed);
+    WriteFile(replayed + "/A.LEV", ReadFile(replayed + "/T.LEV"));
+    WriteFile(replayed + "/session.rec", record);
+    const ProgramRun replay = RunProgram(WORLDEDIT_PATH, {}, replayed, {{"VW_SCRIPT", "session.rec"}});
+    EXPECT_EQ(replay.exitCode, 0) << replay.errors;
+    EXPECT_EQ(ReadFile(replayed + "/T.LEV"), expected);
+    RemoveTree(recorded);
+    RemoveTree(replayed);
+}
