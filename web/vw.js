@@ -230,6 +230,7 @@ var Module = (function () {
         startChild: startChild,
         childFiles() { return child ? child.files : null; },
         childScript() { return child ? child.script : null; },
+        childConsole: consoleByte,
         childEnded: childEnded,
         childExitCode() { return child && child.code !== undefined ? child.code : null; },
     };
@@ -625,8 +626,10 @@ var Module = (function () {
         thisProgram: program,
         canvas: canvas,
         stdin: () => (inputBytes.length > 0 ? inputBytes.shift() : undefined),
-        stdout: consoleByte,
-        stderr: consoleByte,
+        // A child's console is its parent's, as a program started from DOS writes where its
+        // parent writes.
+        stdout: code => (parentVw ? parentVw.childConsole(code) : consoleByte(code)),
+        stderr: code => (parentVw ? parentVw.childConsole(code) : consoleByte(code)),
         preRun: [function () {
             Object.assign(Module.ENV, env);
             Module.ENV.HOME = "/home/web_user";
@@ -659,6 +662,7 @@ var Module = (function () {
             setStatus(program + " stopped.");
             $("again").hidden = false;
             window.vwExitCode = -2;
+            if (parentVw) parentVw.childEnded(-2);
         },
     };
 })();
