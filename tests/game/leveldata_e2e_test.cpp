@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "game/services/keyboard.h"
@@ -161,6 +162,7 @@ TEST(LevelDataGame, TheGoalEndsTheLevelAndTheNextOnePlaysThenTheGameEnds) {
     level1.replace(level1.find("VK_DATA.DAT"), 11, "LEVEL1.DAT");
     WriteFile("VEKTRO01.LEV", level1);
     WriteFile("LEVEL1.DAT", "start 20 20 64\r\nship 30 30 0 Idle 1\r\nship 31 30 0 Idle 1\r\ngoal ships\r\n");
+    std::remove("VEKTRO02.LEV");   // the bundled level 2 aside: level 1 is the last
 
     StartGame();
     ASSERT_EQ(LevelNumber, 0);

@@ -85,6 +85,7 @@ TEST(LevelDataRun, PlacedObjectsAreSeenAndTheGoalEndsTheLastLevel) {
         "ship 10.5 7.5 128 Idle 0 throw 0\r\n"
         "powerup 9.5 13.5 Jump\r\npowerup 11.5 13.5 random\r\npowerup 10.5 14 SpreadFire\r\n"
         "goal ships\r\n");
+    std::filesystem::remove(dir + "/VEKTRO02.LEV");   // the bundled level 2 aside: level 1 is the last
     WriteFile(dir + "/script.txt",
               "3 capture high.png\n"
               "400 capture landed.png\n"
@@ -117,6 +118,27 @@ TEST(LevelDataRun, PlacedObjectsAreSeenAndTheGoalEndsTheLastLevel) {
         IndexedImage expected;
         ASSERT_TRUE(ReadIndexedPng(reference, expected)) << reference;
         EXPECT_EQ(PixelsDiffering(frames[i], expected), 0);
+    }
+    RemoveTree(dir);
+}
+
+// The bundled level 2, the Arena: the player lands inside the walls with the ships around,
+// as its reference shows; it is the last level, so its goal would end the game.
+TEST(LevelDataRun, TheBundledArena) {
+    const std::string dir = MakeTempDir("arena");
+    CopyFiles(VW_RUN_DIR, dir);
+    WriteFile(dir + "/script.txt", "400 capture landed.png\n410 down 16\n");
+    const ProgramRun run = RunProgram(VEKTRO_PATH, {"2"}, dir, {{"VW_SCRIPT", dir + "/script.txt"},
+                                                                 {"VW_TIME", "10:00:00.00"}});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    IndexedImage landed, expected;
+    ASSERT_TRUE(ReadIndexedPng(dir + "/landed.png", landed));
+    const std::string reference = std::string(VW_GAME_REFERENCE_DIR) + "/arena_landed.png";
+    if (UpdatingReferences()) {
+        std::filesystem::copy_file(dir + "/landed.png", reference, std::filesystem::copy_options::overwrite_existing);
+    } else {
+        ASSERT_TRUE(ReadIndexedPng(reference, expected)) << reference;
+        EXPECT_EQ(PixelsDiffering(landed, expected), 0);
     }
     RemoveTree(dir);
 }
