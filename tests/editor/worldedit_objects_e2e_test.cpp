@@ -6,6 +6,7 @@
 // the same picture; F5 plays the objects as placed.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -192,4 +193,28 @@ TEST(WorldeditObjects, NoObjectsNoDataFileAndAFaultyOneIsReported) {
     EXPECT_EQ(dir.Read("T.DAT"), "# Vektorwhirl level data: start, ships, power-ups and goal\r\n");
     EXPECT_NE(dir.Read("T.LEV").find("\r\nT.DAT\r\n"), std::string::npos);
     EXPECT_EQ(dir.Read("VK_DATA.DAT"), "ship 1 1 0 Idle 0\r\nshipp 2 2\r\n");
+}
+
+// Ended from outside with objects unsaved: the recovery level comes with its own data file,
+// which its third line names; loaded, it shows the objects again.
+TEST(WorldeditObjects, ARecoveryLevelKeepsTheObjects) {
+    EditorDir dir;
+    dir.World(LevelText("T.PAL\r\nT.TIL\r\nVK_DATA.DAT\r\n", Blank(20, 15)));
+    Script s;
+    s.ThroughDialog(LoadButton, 0);
+    s.Key(KeyO);
+    Place(s, 3, CellAt(4, 4));   // a turret
+    s.Park();
+    s.Capture("ready.png");
+    dir.Write("script.txt", s.text);
+    const ProgramRun run = RunProgramSignalled(WORLDEDIT_PATH, {}, dir.path,
+                                               {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_TICK_LIMIT", "0"}},
+                                               dir.path + "/ready.png", SIGTERM);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "The unsaved changes to T.LEV were written to ~T.LEV (its objects to ~T.DAT).\n");
+    EXPECT_EQ(dir.Read("~T.DAT"),
+              "# Vektorwhirl level data: start, ships, power-ups and goal\r\nship 4.5 4.5 192 Turret 0\r\n");
+    EXPECT_NE(dir.Read("~T.LEV").find("T.TIL\r\n~T.DAT\r\n"), std::string::npos);
+    EXPECT_EQ(dir.Read("T.LEV").find("~T.DAT"), std::string::npos) << "the loaded level as it was";
+    EXPECT_FALSE(FileExists(In(dir, "T.DAT")));
 }
