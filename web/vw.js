@@ -33,6 +33,7 @@ var Module = (function () {
     const PlayerDir = "/player";
     const BundledDir = "/bundled";
     const ScaleModes = ["aspect", "integer", "nearest"];
+    const screenScale = (query.get("VW_SCALE") || localStorage.getItem("vw-scale") || "aspect").toLowerCase();
 
     //-------------------------------------------------------------------------
     // Console: standard output and error into the page, the input line as standard input
@@ -112,6 +113,37 @@ var Module = (function () {
         if (fitOutput() && Module._BrowserRedrawWanted) Module._BrowserRedrawWanted();
     }
 
+    // The largest screen of the chosen scaling that fits beside the page's other parts:
+    // the whole width of the page, and its height less the header and the tools under the
+    // screen, so that the tools stay in view. 4:3 for the 4:3 modes; for whole multiples
+    // the largest multiple of 320 x 200 that fits, in real pixels.
+    let fittedFor = "";
+    function fitScreen() {
+        if (document.fullscreenElement === holder) return;
+        const ratio = window.devicePixelRatio || 1;
+        const main = holder.parentElement;
+        const style = getComputedStyle(main);
+        const width = main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        const tools = $("tools");
+        const top = main.getBoundingClientRect().top + window.scrollY + parseFloat(style.paddingTop);   // the screen comes first
+        const height = window.innerHeight - top - (tools ? tools.offsetHeight : 0) - parseFloat(style.paddingBottom);
+        let w, h;
+        if (screenScale === "integer") {
+            const k = Math.max(1, Math.floor(Math.min(width * ratio / 320, height * ratio / 200)));
+            w = 320 * k / ratio;
+            h = 200 * k / ratio;
+        } else {
+            w = Math.max(160, Math.min(width, height * 4 / 3));
+            w = Math.floor(w * ratio / 4) * 4 / ratio;   // whole real pixels, 4:3 exactly
+            h = w * 3 / 4;
+        }
+        const fitted = w + "x" + h;
+        if (fitted === fittedFor) return;
+        fittedFor = fitted;
+        holder.style.setProperty("--screen-width", w + "px");
+        holder.style.setProperty("--screen-height", h + "px");
+    }
+
     let placed = "";
     function placeCanvas(width, height, x, y, w, h, smooth) {
         if (canvas.width !== width || canvas.height !== height) {
@@ -148,6 +180,7 @@ var Module = (function () {
         }
         audioNode = audio.createScriptProcessor(AudioBlock, 0, 2);
         audioNode.onaudioprocess = event => {
+            if (!audio) return;   // a last block asked for as the device closed
             const out = event.outputBuffer;
             const left = out.getChannelData(0), right = out.getChannelData(1);
             // The context's own rate where the browser would not take the device's.
@@ -203,6 +236,7 @@ var Module = (function () {
         screenShown(shown) {
             holder.classList.toggle("shown", shown);
             if (shown) {
+                fitScreen();
                 fitOutput();
                 canvas.focus();
             } else if (document.fullscreenElement) {
@@ -484,6 +518,19 @@ var Module = (function () {
         if (status) status.textContent = text;
     }
 
+    // The end of the program, where its screen was: what happened, the console's last
+    // lines, and a button that starts it again.
+    const EndLines = 12;
+    function showEnd(what) {
+        setStatus(what);
+        $("ended-what").textContent = what;
+        const lines = consoleView.textContent.replace(/\s+$/, "").split("\n");
+        $("ended-lines").textContent = lines.slice(-EndLines).join("\n");
+        $("ended-lines").hidden = lines.join("").trim() === "";
+        $("ended").hidden = false;
+        $("again").focus();
+    }
+
     function wirePage() {
         lineInput.addEventListener("keydown", e => { if (e.key === "Enter") { e.preventDefault(); enterLine(); } });
         holder.addEventListener("contextmenu", e => e.preventDefault());
@@ -500,11 +547,22 @@ var Module = (function () {
         });
         $("again").addEventListener("click", () => location.reload());
         for (const type of ["keydown", "mousedown", "touchstart"]) window.addEventListener(type, resumeAudio, true);
-        window.addEventListener("resize", redrawWanted);
+        window.addEventListener("resize", () => { fitScreen(); redrawWanted(); });
         // Leaving the page: what is still to be written goes to IndexedDB now.
         window.addEventListener("pagehide", () => { if (syncTimer) { clearTimeout(syncTimer); persistNow(); } });
-        document.addEventListener("fullscreenchange", () => setTimeout(redrawWanted, 0));
-        if (window.ResizeObserver) new ResizeObserver(redrawWanted).observe(holder);
+        document.addEventListener("fullscreenchange", () => { fittedFor = ""; fitScreen(); setTimeout(redrawWanted, 0); });
+        if (window.ResizeObserver) {
+            new ResizeObserver(redrawWanted).observe(holder);
+            // The tools wrapping into more lines (or fewer) change the room for the screen.
+            new ResizeObserver(() => fitScreen()).observe($("tools"));
+        }
+        fitScreen();
+        // The end of a program unwinds its stack with emscripten's ExitStatus, which from a
+        // wait's resumption reaches the page's top level: that is the program's end, said on
+        // the page (onExit), not a fault.
+        const isExit = x => x !== null && typeof x === "object" && x.name === "ExitStatus";
+        window.addEventListener("unhandledrejection", e => { if (isExit(e.reason)) e.preventDefault(); });
+        window.addEventListener("error", e => { if (isExit(e.error)) e.preventDefault(); });
     }
 
     wirePage();
@@ -539,17 +597,16 @@ var Module = (function () {
         onExit: code => {
             flushConsole();
             vw.screenShown(false);
-            setStatus(program + " has ended (exit code " + code + ").");
-            $("again").hidden = false;
+            showEnd(program + " has ended (exit code " + code + ").");
             refreshLevelList();
             const done = () => { window.vwExitCode = code; };
             if (persistent) persistNow().then(done, done); else done();
         },
         onAbort: what => {
             flushConsole();
+            vw.screenShown(false);
             say("The program stopped: " + what);
-            setStatus(program + " stopped.");
-            $("again").hidden = false;
+            showEnd(program + " stopped.");
             window.vwExitCode = -2;
         },
     };
