@@ -9,9 +9,9 @@
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 //-----------------------------------------------------------------------------
 // [State]
@@ -213,7 +213,7 @@ const KeyBinding* BindingOf(std::span<const KeyBinding> keys, const KeyPress& pr
 }
 }  // namespace
 
-void PollButtonsUntil(const bool& done, std::span<const KeyBinding> keys) {
+void PollButtonsUntil(const bool& done, std::span<const KeyBinding> keys, ButtonAction everyPass) {
     while (!done && !CloseRequested()) {
         WaitForInterrupt();
         KeyPress press{};
@@ -225,6 +225,7 @@ void PollButtonsUntil(const bool& done, std::span<const KeyBinding> keys) {
         }
         if (done) break;
         PollButtons();
+        if (everyPass != nullptr && !done) everyPass();
     }
 }
 

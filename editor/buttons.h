@@ -109,7 +109,9 @@ extern KeyPress currentKey;
 // action of its row in keys; presses no row takes are dropped), then PollButtons(),
 // until done is set or CloseRequested() (window close, Ctrl+C, headless tick limit).
 // Every modal loop of the editor (main screen, file dialog, message box) uses this.
-void PollButtonsUntil(const bool& done, std::span<const KeyBinding> keys = {});
+// everyPass, when given, runs at the end of every pass (the main screen follows the
+// pointer with it).
+void PollButtonsUntil(const bool& done, std::span<const KeyBinding> keys = {}, ButtonAction everyPass = nullptr);
 
 // Marks the entry free; the screen is not touched.
 void FreeButton(int16_t index);

@@ -19,8 +19,8 @@
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/dosfile.h"
-#include "platform/runtime.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/runtime.h"
 
 //-----------------------------------------------------------------------------
 // [Screen blocks]
@@ -94,6 +94,7 @@ bool dialogDone;            // ends the dialog's button loop
 bool typing;                // the name field shows typedName, not the chosen entry
 std::string typedName;      // the name typed so far
 size_t matchingFiles;       // names the last search found, also those beyond the first 200
+std::string chosenName;     // the name chosen last (picked, or typed and answered); "" before
 
 // The covered area and where it goes back.
 constexpr int16_t BlockX = 68, BlockY = 21;
@@ -278,6 +279,42 @@ void ReadDirectory(std::string_view pattern) {
     std::sort(fileNames.begin(), fileNames.begin() + count);
 }
 
+// The same name to DOS: equal without regard to letter case.
+bool SameDosName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The choice the dialog opens with: the entry of the name chosen last where the new list
+// holds it (so a list that changed, or a name typed last time, still gives that file),
+// else the entry of the same index while there is one, else entry 0.
+void ChooseRemembered() {
+    if (!chosenName.empty()) {
+        for (int16_t i = 0; i <= lastFile; ++i) {
+            if (SameDosName(fileNames[size_t(i)], chosenName)) {
+                selectedFile = i;
+                return;
+            }
+        }
+    }
+    if (selectedFile > lastFile) selectedFile = 0;
+}
+
+// What the next opening chooses: the answer of OK, or after Cancel the entry left chosen
+// in the list (a name typed and cancelled is forgotten).
+void RememberChoice(bool answered, const std::string& answer) {
+    if (answered && !answer.empty())
+        chosenName = answer;
+    else if (lastFile >= 0)
+        chosenName = fileNames[size_t(selectedFile)];
+}
+
 // Characters of the 8-pixel font the title bar holds inside its bevel.
 constexpr size_t TitleChars = 22;
 
@@ -296,6 +333,10 @@ std::string TitleWithCount(std::string_view title) {
 // [The dialog]
 //-----------------------------------------------------------------------------
 bool dialogNameTyped;
+
+void ChooseInFileDialog(std::string_view name) {
+    chosenName = std::string(name);
+}
 
 bool TypedNameTakes(std::string_view typed, char ch) {
     const size_t dot = typed.find('.');
@@ -321,7 +362,7 @@ std::string FileDialog(std::string_view title, std::string_view pattern) {
     SetButtonCornerColour(Grey);
 
     ReadDirectory(pattern);
-    if (selectedFile > lastFile) selectedFile = 0;
+    ChooseRemembered();
 
     dialogDone = false;
     typing = false;
@@ -341,6 +382,7 @@ std::string FileDialog(std::string_view title, std::string_view pattern) {
     const bool chosen = dialogDone && topFile != -1;
     dialogNameTyped = chosen && typing;
     std::string result = !chosen ? std::string() : typing ? TypedFileName(typedName) : fileNames[size_t(selectedFile)];
+    RememberChoice(chosen, result);
     typing = false;
     MouseHide();
     EnableAllButtons();

@@ -21,6 +21,15 @@
 // typing.
 std::string FileDialog(std::string_view title, std::string_view pattern);
 
+// The dialog opens with the name chosen last chosen in its list, found by name (without
+// regard to letter case) so that a list that changed or a typed answer still gives that
+// file; where the list does not hold it, the entry of the same index as last time, or
+// entry 0. The name chosen last is OK's answer, typed or picked; after Cancel the entry
+// left chosen in the list.
+//
+// Makes name the one the next opening chooses (Save offers the world's own file).
+void ChooseInFileDialog(std::string_view name);
+
 // The last answer of FileDialog was a typed name, not one picked from the list.
 extern bool dialogNameTyped;
 

@@ -2,15 +2,22 @@
 //
 // Every state of the level the history can reach has a number: the state after each step
 // that changed the level is that step's serial, the state before the oldest step kept is
-// baseSerial. The saved
+// baseSerial. Each step keeps the number of the state after it, so finding the current
+// state never looks further than one step, however many steps there are. The saved
 // state is remembered by its number, so going back to it by undo or redo makes the world
 // saved again, and a saved state that was dropped (the oldest steps, or the steps undone
 // when a new change came) never comes back.
+//
+// The changes of all steps lie in one queue, oldest first, and each step is a count of
+// them: a step costs its changes and one small record, with no allocation of its own, and
+// HistoryBytes() counts both. A step of the world's objects (editor/objects.h) keeps the
+// objects before and after it in a queue of its own, in the same order.
 #include "editor/history.h"
 
 #include <deque>
 #include <vector>
 
+#include "editor/objects.h"
 #include "editor/world.h"
 
 bool worldChanged;
@@ -20,21 +27,32 @@ struct Change {
     uint16_t cell;   // row * 241 + column
     uint8_t before, after;
 };
+static_assert(sizeof(Change) == 4, "a change is a cell and two values");
 
 struct Step {
-    std::vector<Change> changes;   // in the order the cells were first changed
-    uint64_t serial;               // the number of the state after the step
-    bool changesLevel;             // closed: a cell of the level (one that is saved) changed
+    uint64_t stateSerial;   // the number of the state after the step
+    uint32_t changes;       // its changes, in the queue after those of the steps before it
+    bool objects = false;   // a step of the objects (no cells): the next of objectSteps
 };
 
+// The world's objects before and after a step of the objects, and where it shows.
+struct ObjectsStep {
+    LevelData before, after;
+    ChangedCells where;
+};
+std::deque<ObjectsStep> objectSteps;   // those of every step of the objects kept, oldest first
+size_t appliedObjects;                 // of the applied steps: objectSteps[0..appliedObjects)
+
+std::deque<Change> changes;  // the changes of every step kept, oldest step first
 std::deque<Step> steps;      // oldest first: steps[0..position) applied, the rest undone
 size_t position;             // steps applied
+size_t appliedChanges;       // the changes of the applied steps: changes[0..appliedChanges)
 bool stepOpen;               // steps[position - 1] takes the next changes
+uint64_t openSerial;         // open step: its serial, the state's number once it changes the level
 uint64_t baseSerial;         // the number of the state before steps[0]
 uint64_t nextSerial = 1;     // the number the next step gets
 uint64_t savedSerial;        // the number of the state last loaded or saved
-size_t changesHeld;          // changes in all steps
-std::vector<int32_t> slotOfCell;   // open step: index of each cell's change, -1 for none
+std::vector<int32_t> slotOfCell;   // open step: index of each cell's change within the step, -1 for none
 size_t openLevelChanges;     // open step: its changes of level cells that are changes in net
 
 // A cell of the level, 0..maxCol and 0..maxRow: one that is saved.
@@ -42,22 +60,9 @@ bool InLevel(uint16_t cell) {
     return cell % GridSide <= maxCol && cell / GridSide <= maxRow;
 }
 
-bool ChangesLevel(const Step& step) {
-    for (const Change& c : step.changes)
-        if (c.before != c.after && InLevel(c.cell)) return true;
-    return false;
-}
-
-// The number of the state after the first `applied` steps. A step that changed no cell
-// of the level (only cells beyond it, which are not saved, or none in net) leaves the
-// number of the state before it.
+// The number of the state after the first `applied` steps.
 uint64_t SerialAfter(size_t applied) {
-    for (size_t i = applied; i > 0; --i) {
-        const Step& step = steps[i - 1];
-        const bool open = stepOpen && i == position;
-        if (open ? openLevelChanges > 0 : step.changesLevel) return step.serial;
-    }
-    return baseSerial;
+    return applied == 0 ? baseSerial : steps[applied - 1].stateSerial;
 }
 
 uint64_t CurrentSerial() {
@@ -69,31 +74,52 @@ void Follow() {
     worldChanged = CurrentSerial() != savedSerial;
 }
 
-void ForgetOpenSlots() {
-    if (!stepOpen || slotOfCell.empty()) return;
-    for (const Change& c : steps[position - 1].changes) slotOfCell[c.cell] = -1;
+// The index of the last applied step's first change: its changes end where the applied
+// ones end.
+size_t FirstChangeOfLastApplied() {
+    return appliedChanges - steps[position - 1].changes;
 }
 
-// The oldest steps go while the changes are over the budget; the open step stays.
+void ForgetOpenSlots() {
+    if (!stepOpen || slotOfCell.empty()) return;
+    for (size_t i = FirstChangeOfLastApplied(); i < appliedChanges; ++i) slotOfCell[changes[i].cell] = -1;
+}
+
+// The bytes of changes and step records held.
+size_t BytesHeld() {
+    size_t objectBytes = 0;
+    for (const ObjectsStep& o : objectSteps)
+        objectBytes += sizeof(ObjectsStep) + (o.before.ships.size() + o.after.ships.size()) * sizeof(DataShip) +
+                       (o.before.powerUps.size() + o.after.powerUps.size()) * sizeof(DataPowerUp);
+    return changes.size() * sizeof(Change) + steps.size() * sizeof(Step) + objectBytes;
+}
+
+// The oldest steps go while the history is over the budget; the open step stays.
 void KeepWithinBudget() {
-    while (changesHeld * sizeof(Change) > HistoryBudgetBytes && position > 1) {
-        changesHeld -= steps.front().changes.size();
-        if (steps.front().changesLevel) baseSerial = steps.front().serial;
+    while (BytesHeld() > HistoryBudgetBytes && position > 1) {
+        const Step& oldest = steps.front();
+        baseSerial = oldest.stateSerial;
+        changes.erase(changes.begin(), changes.begin() + oldest.changes);
+        appliedChanges -= oldest.changes;
+        if (oldest.objects) {
+            objectSteps.pop_front();
+            --appliedObjects;
+        }
         steps.pop_front();
         --position;
     }
 }
 
 void DropUndone() {
-    while (steps.size() > position) {
-        changesHeld -= steps.back().changes.size();
-        steps.pop_back();
-    }
+    steps.resize(position);
+    changes.resize(appliedChanges);
+    objectSteps.resize(appliedObjects);
 }
 
-ChangedCells CellsOf(const Step& step) {
+ChangedCells CellsOf(size_t first, size_t end) {
     ChangedCells cells{GridSide, -1, GridSide, -1};
-    for (const Change& c : step.changes) {
+    for (size_t i = first; i < end; ++i) {
+        const Change& c = changes[i];
         const int16_t column = int16_t(c.cell % GridSide), row = int16_t(c.cell / GridSide);
         if (column < cells.firstColumn) cells.firstColumn = column;
         if (column > cells.lastColumn) cells.lastColumn = column;
@@ -108,8 +134,11 @@ void ClearHistory() {
     ForgetOpenSlots();
     stepOpen = false;
     steps.clear();
+    changes.clear();
+    objectSteps.clear();
     position = 0;
-    changesHeld = 0;
+    appliedChanges = 0;
+    appliedObjects = 0;
     baseSerial = nextSerial++;
     savedSerial = baseSerial;
     Follow();
@@ -120,14 +149,15 @@ void CloseStep() {
     ForgetOpenSlots();
     stepOpen = false;
     // Cells stamped back to what they held are no change; a step of none is no step.
+    const size_t first = FirstChangeOfLastApplied();
+    size_t kept = first;
+    for (size_t i = first; i < appliedChanges; ++i)
+        if (changes[i].before != changes[i].after) changes[kept++] = changes[i];
+    changes.resize(kept);
+    appliedChanges = kept;
     Step& step = steps[position - 1];
-    std::vector<Change> kept;
-    for (const Change& c : step.changes)
-        if (c.before != c.after) kept.push_back(c);
-    changesHeld -= step.changes.size() - kept.size();
-    step.changes = std::move(kept);
-    step.changesLevel = ChangesLevel(step);
-    if (step.changes.empty()) {
+    step.changes = uint32_t(kept - first);
+    if (step.changes == 0) {
         steps.pop_back();
         --position;
     }
@@ -138,37 +168,68 @@ void ChangeCell(int32_t cell, uint8_t value) {
     if (WorldGrid[cell] == value) return;
     if (!stepOpen) {
         DropUndone();
-        steps.push_back(Step{{}, nextSerial++, false});
+        openSerial = nextSerial++;
+        steps.push_back(Step{SerialAfter(position), 0});
         ++position;
         stepOpen = true;
         openLevelChanges = 0;
         if (slotOfCell.empty()) slotOfCell.assign(size_t(GridSide) * GridSide, -1);
     }
-    Step& step = steps[position - 1];
     int32_t& slot = slotOfCell[size_t(cell)];
     const bool inLevel = InLevel(uint16_t(cell));
     if (slot >= 0) {
-        Change& change = step.changes[size_t(slot)];
+        Change& change = changes[FirstChangeOfLastApplied() + size_t(slot)];
         if (inLevel && change.before != change.after) --openLevelChanges;
         if (inLevel && change.before != value) ++openLevelChanges;
         change.after = value;
     } else {
-        slot = int32_t(step.changes.size());
-        step.changes.push_back({uint16_t(cell), WorldGrid[cell], value});
-        ++changesHeld;
+        slot = int32_t(steps[position - 1].changes);
+        changes.push_back({uint16_t(cell), WorldGrid[cell], value});
+        ++appliedChanges;
+        ++steps[position - 1].changes;
         if (inLevel) ++openLevelChanges;
     }
+    // The state after the open step: its own number once it changes the level in net,
+    // else the number of the state before it.
+    steps[position - 1].stateSerial = openLevelChanges > 0 ? openSerial : SerialAfter(position - 1);
     WorldGrid[cell] = value;
     KeepWithinBudget();
+    Follow();
+}
+
+void ChangeObjects(const LevelData& before, const LevelData& after, const ChangedCells& where) {
+    CloseStep();
+    DropUndone();
+    steps.push_back(Step{nextSerial++, 0, true});
+    objectSteps.push_back(ObjectsStep{before, after, where});
+    ++position;
+    ++appliedObjects;
+    KeepWithinBudget();
+    Follow();
+}
+
+void MarkWorldUnsaved() {
+    CloseStep();
+    savedSerial = 0;   // no state has the number 0
     Follow();
 }
 
 bool UndoStep(ChangedCells& changed) {
     CloseStep();
     if (position == 0) return false;
-    const Step& step = steps[--position];
-    for (auto c = step.changes.rbegin(); c != step.changes.rend(); ++c) WorldGrid[c->cell] = c->before;
-    changed = CellsOf(step);
+    if (steps[position - 1].objects) {
+        const ObjectsStep& o = objectSteps[--appliedObjects];
+        WorldObjects = o.before;
+        changed = o.where;
+        --position;
+        Follow();
+        return true;
+    }
+    const size_t first = FirstChangeOfLastApplied();
+    for (size_t i = appliedChanges; i > first; --i) WorldGrid[changes[i - 1].cell] = changes[i - 1].before;
+    changed = CellsOf(first, appliedChanges);
+    appliedChanges = first;
+    --position;
     Follow();
     return true;
 }
@@ -176,9 +237,19 @@ bool UndoStep(ChangedCells& changed) {
 bool RedoStep(ChangedCells& changed) {
     CloseStep();
     if (position == steps.size()) return false;
-    const Step& step = steps[position++];
-    for (const Change& c : step.changes) WorldGrid[c.cell] = c.after;
-    changed = CellsOf(step);
+    if (steps[position].objects) {
+        const ObjectsStep& o = objectSteps[appliedObjects++];
+        WorldObjects = o.after;
+        changed = o.where;
+        ++position;
+        Follow();
+        return true;
+    }
+    const size_t first = appliedChanges, end = first + steps[position].changes;
+    for (size_t i = first; i < end; ++i) WorldGrid[changes[i].cell] = changes[i].after;
+    changed = CellsOf(first, end);
+    appliedChanges = end;
+    ++position;
     Follow();
     return true;
 }
@@ -202,5 +273,5 @@ size_t RedoSteps() {
 }
 
 size_t HistoryBytes() {
-    return changesHeld * sizeof(Change);
+    return BytesHeld();
 }

@@ -5,8 +5,9 @@
 // value it changed, with the value before and after (a cell stamped again and again in a
 // drag counts once). Cells written with the value they held are no change. Undo takes the
 // last step back, redo puts it back; a new change after undoing drops the steps undone.
-// The oldest steps go when the history would hold more than HistoryBudgetBytes of
-// changes (a full 16 x 12 stamp a step: over 5,000 steps).
+// The oldest steps go when the history would hold more than HistoryBudgetBytes: 4 bytes
+// a change and 16 a step (a full 16 x 12 stamp a step: over 5,000 steps; one cell a step:
+// over 200,000). A step's cost does not grow with the number of steps held.
 //
 // The world is saved in the state of the last load or save; undoing or redoing back to
 // that state makes it saved again. Only the level's own cells (0..maxCol, 0..maxRow)
@@ -33,6 +34,15 @@ void CloseStep();
 // when none is open): a change when the value differs from what the cell holds.
 void ChangeCell(int32_t cell, uint8_t value);
 
+// A step of its own that changed the world's objects (editor/objects.h) from `before` to
+// `after`, shown at `where`; undo puts `before` back, redo `after`. It is a change of the
+// level.
+struct LevelData;
+void ChangeObjects(const LevelData& before, const LevelData& after, const ChangedCells& where);
+
+// The world as it is now is not what its file holds (a load that left something out).
+void MarkWorldUnsaved();
+
 // Takes the last step back / puts the next undone step back, with the cells it changed.
 // false when there is none.
 bool UndoStep(ChangedCells& changed);
@@ -44,7 +54,8 @@ void MarkWorldSaved();
 // The level differs from the state of the last load or save: worldChanged.
 bool WorldHasUnsavedChanges();
 
-// Steps that can be undone and redone, and the bytes of changes held; for tests.
+// Steps that can be undone and redone, and the bytes the history holds (its changes and
+// step records; the blocks they lie in add under a tenth); for tests.
 size_t UndoSteps();
 size_t RedoSteps();
 size_t HistoryBytes();

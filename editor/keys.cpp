@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "gfx/mouse.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 constexpr int QueueSize = 16;   // presses kept, as many as the BIOS keyboard buffer holds

@@ -6,17 +6,30 @@
 #include "editor/history.h"
 #include "editor/keys.h"
 #include "editor/messagebox.h"
+#include "editor/objects.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
-#include "platform/dosfile.h"
-#include "platform/exec.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/exec.h"
 
 namespace {
 constexpr const char* GameProgram = "VEKTRO";
 
-// Writes the world as the scratch directory's level 0; "" or why not.
+// Writes the world as the scratch directory's level 0, with its objects as the data file
+// PlayTestDataName when it has them (a link of that name is replaced, never its file);
+// "" or why not.
 std::string WriteWorldInto(const std::string& directory) {
-    const std::string text = WorldLevelText();
+    std::string text;
+    if (worldHasData || WorldHasObjects()) {
+        const std::string why = WriteWorldObjects(directory + "/" + PlayTestDataName);
+        if (!why.empty()) return "its objects cannot be written (" + why + ")";
+        const std::string dataName = dataFileName;
+        dataFileName = PlayTestDataName;
+        text = WorldLevelText();
+        dataFileName = dataName;
+    } else {
+        text = WorldLevelText();
+    }
     const std::string name = directory + "/" + PlayTestLevelName;
     DosFile* file = DosCreate(name.c_str());
     if (file == nullptr) return "it cannot be written (DOS error " + std::to_string(DosError()) + ")";

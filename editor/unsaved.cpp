@@ -6,7 +6,7 @@
 #include "editor/messagebox.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

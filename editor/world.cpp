@@ -9,11 +9,13 @@
 #include <iterator>
 
 #include "editor/history.h"
+#include "editor/objects.h"
+#include "editor/pointer.h"
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video.h"
 
 //-----------------------------------------------------------------------------
 // [State]
@@ -104,8 +106,22 @@ const uint8_t* Tile(int n) {
     return tileSheetBuffer + n * 256;
 }
 
-// The window, column by column and top to bottom in each.
+// "Objects" under the view coordinates while objects mode is on (cleared when off).
+void DrawModeLabel() {
+    FillBox(CoordinatesX, int16_t(CoordinatesY + 12), 319, int16_t(CoordinatesY + 20), Blue);
+    if (!objectsMode) return;
+    SelectFont(8);
+    SetTextBackground(0);
+    DrawText(CoordinatesX, int16_t(CoordinatesY + 12), "Objects", White);
+}
+
+// The window, column by column and top to bottom in each; in objects mode the objects'
+// picker instead of the tiles', and the objects over the map.
 void DrawWindowCells() {
+    if (pickerMode && objectsMode) {
+        DrawObjectPicker();
+        return;
+    }
     for (int i = 0; i < WindowColumns; ++i) {
         for (int j = 0; j < WindowRows; ++j) {
             const int16_t x = int16_t(i * CellPixels);
@@ -125,6 +141,7 @@ void DrawWindowCells() {
             }
         }
     }
+    if (!pickerMode) DrawWorldObjects();
 }
 
 }  // namespace
@@ -135,6 +152,7 @@ void RedrawWorldView() {
         DrawHint();
     } else {
         DrawViewCoordinates();
+        DrawModeLabel();
         DrawWindowCells();
     }
     UpdateWindowTitle();
@@ -210,6 +228,7 @@ void DrawBand(int16_t sc, int16_t sr, int16_t cc, int16_t cr) {
 // Right-drag: a rubber band from the start cell to the pointer's cell, right of and below
 // the start only, until every button is up; then the brush takes the block.
 void SelectIntoBrush() {
+    HideBrushPreview();   // the band alone shows while the selection is dragged
     MouseHide();
     const int16_t sc = int16_t(mouseX / CellPixels);
     const int16_t sr = int16_t(mouseY / CellPixels);
@@ -259,21 +278,73 @@ void StampBrush(int32_t column, int32_t row) {
 }
 
 namespace {
-uint32_t lastStampPoll;   // the button poll of the last stamp: the next poll's stamp continues its step
+uint32_t lastStampPoll;       // the button poll of the last stamp: the next poll's stamp continues its step
+int32_t strokeColumn, strokeRow;   // level cell of the stroke's last stamp, where the pointer was
+
+// Rounds numerator / denominator (denominator > 0) to the nearest whole number, halves away from 0.
+int32_t RoundedQuotient(int32_t numerator, int32_t denominator) {
+    const int32_t half = denominator / 2;
+    return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
+}
+}  // namespace
+
+int StrokeStamps(int32_t fromColumn, int32_t fromRow, int32_t toColumn, int32_t toRow, int16_t width, int16_t height,
+                 StrokePoint* points, int capacity) {
+    const int32_t dx = toColumn - fromColumn, dy = toRow - fromRow;
+    const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    // As many steps as the axis that needs more brushes takes to get there a brush's size
+    // at a time, so no step moves the brush further than its size on either axis.
+    const int32_t across = (adx + width - 1) / width, down = (ady + height - 1) / height;
+    const int32_t steps = across > down ? across : down;
+    if (steps == 0) {
+        if (capacity < 1) return 0;
+        points[0] = {toColumn, toRow};
+        return 1;
+    }
+    int count = 0;
+    for (int32_t k = 1; k <= steps && count < capacity; ++k)
+        points[count++] = {fromColumn + RoundedQuotient(k * dx, steps), fromRow + RoundedQuotient(k * dy, steps)};
+    return count;
+}
+
+namespace {
+// A held left button over the map: the press stamps where the pointer is; every later
+// poll of the same press stamps along the line from the last stamp to the pointer, never
+// more than a brush's size apart, so a fast stroke leaves no gap. All of it is one step of the history.
+void StampStroke() {
+    const int32_t column = viewX + mouseX / CellPixels, row = viewY + mouseY / CellPixels;
+    const bool continues = buttonPolls == lastStampPoll + 1;
+    lastStampPoll = buttonPolls;
+    if (!continues) {
+        CloseStep();
+        strokeColumn = column;
+        strokeRow = row;
+        StampBrush(column, row);
+    } else {
+        // The window is 16 x 12 cells: a step crosses at most 16 brushes.
+        StrokePoint points[WindowColumns];
+        const int count = StrokeStamps(strokeColumn, strokeRow, column, row, brushWidth, brushHeight, points,
+                                       int(std::size(points)));
+        for (int k = 0; k < count; ++k) StampBrush(points[k].column, points[k].row);
+        strokeColumn = column;
+        strokeRow = row;
+    }
+    MouseHide();
+    RedrawWorldView();
+    MouseShow();
+}
 }  // namespace
 
 void MapWindowAction() {
     if (!worldLoaded) return;
+    if (objectsMode) {
+        ObjectsWindowAction();
+        return;
+    }
     if (mouseButtons == 2) {
         SelectIntoBrush();
     } else if (mouseButtons == 1 && !pickerMode && brushWidth >= 1 && brushHeight >= 1) {
-        // A stamp on the poll after the last one belongs to the same held press.
-        if (buttonPolls != lastStampPoll + 1) CloseStep();
-        lastStampPoll = buttonPolls;
-        StampBrush(viewX + mouseX / CellPixels, viewY + mouseY / CellPixels);
-        MouseHide();
-        RedrawWorldView();
-        MouseShow();
+        StampStroke();
     }
 }
 
@@ -328,5 +399,6 @@ void UpdateWindowTitle() {
     if (!worldLoaded) return;
     std::string title = "worldedit \u2014 " + worldFileName;
     if (WorldHasUnsavedChanges()) title += " *";
+    title += PointerTitleText();
     SetWindowTitle(title);
 }

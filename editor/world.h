@@ -76,8 +76,10 @@ void WheelRightward();
 void UndoAction();
 void RedoAction();
 
-// The window's title: the program, the world's file and " *" while it has unsaved
-// changes ("worldedit — ALPHA.LEV *"); the machine's own title before a load.
+// The window's title: the program, the world's file, " *" while it has unsaved changes,
+// and the level cell under the pointer with its value while the pointer is over the map
+// (editor/pointer.h): "worldedit — ALPHA.LEV * — 12, 7: tile 34"; the machine's own title
+// before a load.
 void UpdateWindowTitle();
 
 // Switches between the level and the tile picker; the "Tiles" button stays drawn pressed
@@ -86,9 +88,22 @@ void ToggleTilePicker();
 
 // The map window's region action, called while a mouse button is down over the window:
 // right button alone drags a selection into the brush; left button alone stamps the
-// brush in map mode (the stamps of polls in a row, one held press, are one step of the
-// history); both buttons, or no world, do nothing.
+// brush in map mode: where the press goes down, and on each later poll of the same press
+// along the line from the last stamp to the pointer (StrokeStamps), all of one held press
+// one step of the history; both buttons, or no world, do nothing.
 void MapWindowAction();
+
+// Where a held stroke stamps between its last stamp (fromColumn, fromRow) and the
+// pointer's cell (toColumn, toRow) for a brush of width x height cells: evenly along the
+// straight line, in as many steps as the axis that needs more brushes takes a brush's
+// size at a time, so that no step moves the brush further than its size on either axis
+// (no gap) and a 1 x 1 brush never covers a cell twice; the last point is the pointer's
+// cell (also when it has not moved). Writes at most capacity points and returns how many.
+struct StrokePoint {
+    int32_t column, row;
+};
+int StrokeStamps(int32_t fromColumn, int32_t fromRow, int32_t toColumn, int32_t toRow, int16_t width, int16_t height,
+                 StrokePoint* points, int capacity);
 
 // Copies the brush into the level with its top-left cell at level cell (column, row), as
 // a change of the open step of the history (editor/history.h, which keeps worldChanged).

@@ -14,16 +14,18 @@
 
 #include "editor/buttons.h"
 #include "editor/keys.h"
+#include "editor/objects.h"
 #include "editor/playtest.h"
+#include "editor/pointer.h"
 #include "editor/unsaved.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 namespace {
 
@@ -62,11 +64,13 @@ constexpr KeyBinding EditorKeys[] = {
     {KeyO, CtrlHeld, LoadWorld},            {KeyZ, CtrlHeld, UndoAction},
     {KeyY, CtrlHeld, RedoAction},           {KeyZ, CtrlHeld | ShiftHeld, RedoAction},
     {KeyF5, 0, PlayTest},
+    {KeyO, 0, ToggleObjectsMode},           {KeyR, 0, TurnObjectForward},
+    {KeyR, ShiftHeld, TurnObjectBack},      {KeyG, 0, ToggleGoal},
     {WheelAway, 0, WheelUp},                {WheelTowards, 0, WheelDown},
     {WheelAway, ShiftHeld, WheelLeftward},  {WheelTowards, ShiftHeld, WheelRightward},
     {WheelLeft, 0, WheelLeftward},          {WheelRight, 0, WheelRightward},
 };
-static_assert(std::size(EditorKeys) == 23, "arrows, pages, Tiles, save, load, undo, redo, play, the wheel");
+static_assert(std::size(EditorKeys) == 27, "arrows, pages, Tiles, save, load, undo, redo, play, objects, the wheel");
 
 // The console message when no mouse driver answers: the first line is 80 characters and
 // fills a console row by itself.
@@ -84,6 +88,7 @@ void ProgramMain() {
     paletteBuffer = static_cast<uint8_t*>(Allocate(PaletteBytes));
     tileSheetBuffer = static_cast<uint8_t*>(Allocate(EditorSheetBytes));
     SetBreakChecking(false);   // Ctrl+C is a close request: the editor ends through its own way out
+    LoadPointerSettings();
     InitButtons(PoolButtons, pool);
     SetButtonCornerColour(Blue);
 
@@ -108,7 +113,7 @@ void ProgramMain() {
     MouseShow();
     do {
         quitRequested = false;
-        PollButtonsUntil(quitRequested, EditorKeys);   // also ends on a close request, as Quit does
+        PollButtonsUntil(quitRequested, EditorKeys, FollowPointer);   // also ends on a close request, as Quit does
     } while (!ReadyToQuit());
     const std::string recovery = SaveRecoveryLevel();
 

@@ -10,12 +10,13 @@
 #include "editor/filedialog.h"
 #include "editor/history.h"
 #include "editor/messagebox.h"
+#include "editor/objects.h"
 #include "editor/world.h"
 #include "formats/levelfile.h"
 #include "formats/tilesheet.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
-#include "platform/dosfile.h"
+#include "platform/pc/dosfile.h"
 
 //-----------------------------------------------------------------------------
 // [Messages]
@@ -67,6 +68,8 @@ std::string Shown(std::string_view name) {
 //-----------------------------------------------------------------------------
 // [Loading]
 //-----------------------------------------------------------------------------
+std::string worldLoadNote;
+
 namespace {
 
 constexpr const char* NothingChanged = "\nNothing was changed.";
@@ -188,7 +191,16 @@ std::string LoadWorldFrom(const std::string& levelName) {
     tileCount = loaded.tileCount;
     if (!loaded.tiles.empty()) std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
     worldFileName = levelName;
+    // The objects of the level's data file: when it cannot be read, the level loads without
+    // them, and is changed from its files (a save writes the data file anew).
+    LoadObjectSprites();
+    worldLoadNote = LoadWorldObjects(dataFileName);
     ClearHistory();
+    if (!worldLoadNote.empty()) {
+        worldHasData = true;
+        MarkWorldUnsaved();
+        worldLoadNote += "\nThe world was loaded without its objects.";
+    }
     return "";
 }
 
@@ -271,6 +283,29 @@ std::string CompanionProblem(const char* what, const std::string& name, const st
 
 }  // namespace
 
+std::string SaveNameRefusal(const std::string& name) {
+    struct Companion {
+        const std::string& fileName;
+        const char* why;
+    };
+    const Companion companions[] = {
+        {paletteFileName, "is the world's palette"},
+        {tileFileName, "is the world's tile sheet"},
+        {dataFileName, "is the world's data file"},
+    };
+    // The world's own level may be saved over even where a name line gives it too: the
+    // level text replaces nothing but the level.
+    const bool ownLevel = DosSameFile(name.c_str(), worldFileName.c_str());
+    const char* why = nullptr;
+    for (const Companion& c : companions)
+        if (why == nullptr && !ownLevel && !c.fileName.empty() && DosSameFile(name.c_str(), c.fileName.c_str()))
+            why = c.why;
+    if (why == nullptr && DosSameFile(name.c_str(), "VEKTRO.INI")) why = "is the game's key mapping file";
+    if (why == nullptr && UpperExtension(name) != "LEV") why = "does not end in \".LEV\" as a level's name does";
+    if (why == nullptr) return "";
+    return "The name " + Shown(name) + " " + why + ", so the world was not saved.";
+}
+
 std::string WriteLevelFile(const std::string& levelName) {
     const std::string text = WorldLevelText();
     return WriteWhole(levelName, text.data(), text.size());
@@ -282,9 +317,15 @@ std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
     // Checked before the level is written: the level may be the very file a name gives.
     const std::string paletteRefusal = CompanionRefusal(paletteFileName, levelName, tileFileName, "tile sheet");
     const std::string sheetRefusal = CompanionRefusal(tileFileName, levelName, paletteFileName, "palette");
+    // The data file: line 3 takes its name before the level is written.
+    const DataSavePlan data = PlanDataSave(levelName);
+    const std::string oldDataName = dataFileName;
+    if (data.write && data.refusal.empty()) dataFileName = data.name;
     const std::string reason = WriteLevelFile(levelName);
-    if (!reason.empty())
+    if (!reason.empty()) {
+        dataFileName = oldDataName;
         return "The world " + Shown(levelName) + " could not be saved (" + reason + "). No file was changed.";
+    }
     if (levelSaved != nullptr) *levelSaved = true;
     worldFileName = levelName;
     MarkWorldSaved();
@@ -298,10 +339,13 @@ std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
         const std::span<const uint8_t> records = TileRecordsOf(tileSheetBuffer, tileCount);
         sheetReason = WriteWhole(tileFileName, records.data(), records.size());
     }
+    std::string dataReason;
+    if (data.write && data.refusal.empty()) dataReason = WriteWorldObjects(data.name);
     std::string message;
     const std::string problems[] = {
         CompanionProblem("palette", paletteFileName, paletteRefusal, paletteReason),
         CompanionProblem("tile sheet", tileFileName, sheetRefusal, sheetReason),
+        data.write ? CompanionProblem("data file", data.name, data.refusal, dataReason) : std::string(),
     };
     for (const std::string& problem : problems) {
         if (problem.empty()) continue;
@@ -318,6 +362,7 @@ std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
 void LoadWorld() {
     const std::string name = FileDialog("Load World", "*.LEV");
     if (name.empty()) return;
+    worldLoadNote.clear();
     const std::string problem = LoadWorldFrom(name);
     if (!problem.empty()) {
         MessageBox(problem);
@@ -326,6 +371,7 @@ void LoadWorld() {
     MouseHide();
     RedrawWorldView();
     MouseShow();
+    if (!worldLoadNote.empty()) MessageBox(worldLoadNote);
 }
 
 namespace {
@@ -343,14 +389,34 @@ void SaveAndSay(const std::string& name) {
 }
 }  // namespace
 
+namespace {
+// Whether saving the world as `name` writes over another file that is there already: a
+// typed name of a file there, or a file picked from the list that is not the world's own.
+bool SavingOverAnother(const std::string& name) {
+    if (!FileThere(name)) return false;
+    if (dialogNameTyped) return true;
+    return worldFileName.empty() || !DosSameFile(name.c_str(), worldFileName.c_str());
+}
+
+// Asks before another file is written over; true when the save goes ahead.
+bool MayReplace(const std::string& name) {
+    if (!SavingOverAnother(name)) return true;
+    const std::string_view choices[] = {" Replace ", " Cancel "};
+    return MessageBoxChoice("The world " + Shown(name) + " exists already. Replace it?", choices) == 0;
+}
+}  // namespace
+
 void SaveWorld() {
     if (!worldLoaded) return;
+    ChooseInFileDialog(worldFileName);   // offered first: the world's own file
     const std::string name = FileDialog("Save World", "*.LEV");
     if (name.empty()) return;
-    if (dialogNameTyped && FileThere(name)) {
-        const std::string_view choices[] = {" Replace ", " Cancel "};
-        if (MessageBoxChoice("The world " + Shown(name) + " exists already. Replace it?", choices) != 0) return;
+    const std::string refusal = SaveNameRefusal(name);
+    if (!refusal.empty()) {
+        MessageBox(refusal);
+        return;
     }
+    if (!MayReplace(name)) return;
     SaveAndSay(name);
 }
 

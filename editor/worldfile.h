@@ -21,11 +21,19 @@
 #include <string>
 #include <string_view>
 
-// The actions of "Load " and "Save ": the file dialog, then the load or the save. A name
-// typed in Save's dialog that names a file there already is replaced only when the user
-// says so in a box.
+// The actions of "Load " and "Save ": the file dialog, then the load or the save. Save
+// writes only a level: a name refused by SaveNameRefusal gets a box that says why, and
+// nothing is written. A name typed in Save's dialog that names a file there already is
+// replaced only when the user says so in a box.
 void LoadWorld();
 void SaveWorld();
+
+// Why the world must not be saved under a name chosen in Save's dialog, as the box says
+// it; "" when it may. Refused are the world's own palette, tile sheet and data file (in any
+// letter case, or through a link) unless the name is the level the world came from, the
+// game's key mapping file, and every name whose extension is not ".LEV" (a palette, a tile
+// sheet, a sound).
+std::string SaveNameRefusal(const std::string& name);
 
 // Ctrl+S: saves the world under the name it was loaded or last saved as, without the
 // dialog. Nothing before a load.
@@ -35,8 +43,11 @@ void SaveWorldAgain();
 std::string WorldLevelText();
 
 // Loads the named level and its two files; "" when loaded, else the message shown. A
-// load starts a new history of changes (editor/history.h) with the world saved.
+// load starts a new history of changes (editor/history.h) with the world saved. The
+// level's data file (its objects, editor/objects.h) is read too; when it cannot be, the
+// world loads without them, changed, and worldLoadNote says why (else it is "").
 std::string LoadWorldFrom(const std::string& levelName);
+extern std::string worldLoadNote;
 
 // Saves the world under the named level; "" when all three files were written, else
 // the message shown (every line of it). Does nothing before a world is loaded. When the

@@ -3,7 +3,7 @@
 // 640-wide scale, so x is halved on the way in and doubled on the way out.
 #include "gfx/mouse.h"
 
-#include "platform/mouse.h"
+#include "platform/pc/mouse.h"
 
 bool mousePresent;
 uint8_t mouseButtons;

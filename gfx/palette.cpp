@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dosfile.h"
-#include "platform/video.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/video.h"
 
 namespace {
 constexpr int RecordBytes = 3;                            // red, green, blue

@@ -13,7 +13,7 @@
 
 #include "gfx/mouse.h"
 #include "gfx/text.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 #ifndef VW_CHECK_BOUNDS
 #define VW_CHECK_BOUNDS 0

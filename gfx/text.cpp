@@ -3,7 +3,7 @@
 #include "gfx/text.h"
 
 #include "gfx/screen.h"
-#include "platform/romfont.h"
+#include "platform/pc/romfont.h"
 
 uint8_t fontHeight;
 const uint8_t* fontTable;

@@ -14,10 +14,10 @@
 // only takes its own name once it is whole, so a failure never leaves a partial level.
 #include "formats/levelfile.h"
 #include "levelgen/levelgen.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 #include <cstring>
 #include <iterator>

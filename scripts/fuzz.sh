@@ -9,7 +9,7 @@
 # Settings for long runs:
 #   VW_FUZZ_RUNS=N      stop each target after N executions instead of after SECONDS
 #   VW_FUZZ_WORKERS=N   N worker processes per target (libFuzzer's fork mode; default 1)
-#   VW_FUZZ_TARGETS="level ini"   only these targets (number level tilesheet palette ini script wav padmap)
+#   VW_FUZZ_TARGETS="level ini"   only these targets (number level leveldata tilesheet palette ini script wav padmap)
 #
 # New inputs found go to build-fuzz/tests/fuzz/work/NAME (kept between runs); a crash, leak
 # or time-out stops that target, leaves its input in build-fuzz/fuzz-artifacts/NAME and

@@ -85,7 +85,7 @@ while read -r code bytes; do
         for i in 7 6 5 4 3 2 1 0; do bits+=$(((v >> i) & 1)); done
     done
     glyph[$code]=$bits
-done < <(sed -En 's@^ *(0x.*),  // (20|3[0-9]|46)$@\2 \1@p' "$root/platform/romfont_data.inc" |
+done < <(sed -En 's@^ *(0x.*),  // (20|3[0-9]|46)$@\2 \1@p' "$root/platform/pc/romfont_data.inc" |
          head -12 | tr -d ',')   # the 8 x 8 table comes first
 name_of() { case $1 in 20) echo " " ;; 46) echo F ;; *) echo "${1:1}" ;; esac; }
 

@@ -468,7 +468,7 @@ var Module = (function () {
         const list = $("levels");
         if (!list || !Module.FS) return;
         let names = [];
-        try { names = FS().readdir(PlayerDir).filter(n => /\.(LEV|TIL|PAL|INI)$/i.test(n)).sort(); } catch (e) { return; }
+        try { names = FS().readdir(PlayerDir).filter(n => /\.(LEV|TIL|PAL|INI|DAT)$/i.test(n)).sort(); } catch (e) { return; }
         const chosen = list.value;
         list.textContent = "";
         for (const n of names) {
@@ -479,10 +479,26 @@ var Module = (function () {
         if (names.includes(chosen)) list.value = chosen;
     }
 
+    // A level's data file, named on its third line, when the player has it: "" otherwise.
+    function dataFileOf(levelBytes) {
+        const lines = new TextDecoder("latin1").decode(levelBytes).split(/\r\n|\r|\n/);
+        if (lines.length < 3 || lines[2] === "" || /[\\/:]/.test(lines[2])) return "";
+        return playerName(lines[2]);
+    }
+
     function exportFile() {
         const name = $("levels").value;
         if (!name) return;
         const bytes = FS().readFile(PlayerDir + "/" + name);
+        download(name, bytes);
+        // A level goes with its data file (its start, ships and power-ups).
+        if (/\.LEV$/i.test(name)) {
+            const data = dataFileOf(bytes);
+            if (data !== "") download(data, FS().readFile(PlayerDir + "/" + data));
+        }
+    }
+
+    function download(name, bytes) {
         const link = document.createElement("a");
         link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
         link.download = name;

@@ -2,8 +2,9 @@
 //
 // ReadIniSection reads a text file line by line the DOS way: a line ends at a carriage
 // return, a line feed right after it belongs to that line end, and a Ctrl-Z ends the file.
-// A line feed on its own is an ordinary character. Lines are strings of at most 255
-// characters: a longer line keeps its first 255 and the rest of it is skipped.
+// A line feed on its own ends a line too, so files written with line feeds only (as Linux
+// editors write them) read line by line. Lines are strings of at most 255 characters: a
+// longer line keeps its first 255 and the rest of it is skipped.
 //
 // Every line is normalised by StripIniLine before it is looked at. "[" + section + "]"
 // opens the wanted section (exact letter case), any other line starting with "[" closes
@@ -13,7 +14,7 @@
 
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/pc/dosfile.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool AtEnd(const TextReader& reader) {
 // Reads one line and moves past its line end.
 std::string ReadLine(TextReader& reader) {
     std::string line;
-    while (!AtEnd(reader) && Peek(reader) != CarriageReturn) {
+    while (!AtEnd(reader) && Peek(reader) != CarriageReturn && Peek(reader) != LineFeed) {
         if (line.size() < MaxString) {
             line.push_back(char(Peek(reader)));
         }
@@ -57,6 +58,8 @@ std::string ReadLine(TextReader& reader) {
         if (Peek(reader) == LineFeed) {
             ++reader.at;
         }
+    } else if (Peek(reader) == LineFeed) {
+        ++reader.at;
     }
     return line;
 }

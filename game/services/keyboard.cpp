@@ -8,7 +8,7 @@
 // and keypad 8 are both 72). Only entries 0..127 are ever written.
 #include "game/services/keyboard.h"
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 volatile bool KeyState[256];
 volatile int16_t KeysDown;

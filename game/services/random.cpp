@@ -1,7 +1,7 @@
 // game/services/random.cpp -- the game's pseudo-random generator and integer square root.
 #include "game/services/random.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 uint32_t RandomState;
 

@@ -13,7 +13,7 @@
 
 #include <cassert>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 volatile uint32_t TimerTicks;
 uint16_t TimerDivisor;

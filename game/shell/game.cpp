@@ -7,6 +7,7 @@
 #include "game/services/keyboard.h"
 #include "game/services/random.h"
 #include "game/services/timer.h"
+#include "game/shell/goal.h"
 #include "game/shell/keymap.h"
 #include "game/shell/level.h"
 #include "game/shell/mainloop.h"
@@ -20,12 +21,14 @@
 #include "game/world/world.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 std::string LevelText;
 std::string LevelFileName;
+int32_t LevelNumber;
 uint8_t* BackBuffer;
 
 namespace {
@@ -100,6 +103,7 @@ void ProcessLevelNumber(const std::string& argument) {
     }
     ConsoleWriteLine("Starting on level " + argument + ".");
     LevelText = FormatLevelText(level);
+    LevelNumber = level;
 }
 
 // Gives back what start-up took from the machine, whatever state the run is in.
@@ -184,9 +188,11 @@ void StartGame() {
     ConsoleWrite("Loading map: ");
     LoadLevel(LevelFileName);
     ConsoleWriteLine("Successful!");
+    LoadLevelData();
     LoadSoundEffects();
 
     InitObjectTable();
+    PlacePlayerStart();
 
     SetGraphicsMode();
     SetNegativeSync();
@@ -197,8 +203,40 @@ void StartGame() {
     StartTimer(240);
     SetTickHook(PaletteCycleTick);
     PopulateLevel();
+    StartLevelGoal();
     if (HelpRequested)
         ShowHelpScreens();
+}
+
+bool StartNextLevel() {
+    if (LevelNumber >= INT16_MAX)
+        return false;
+    const std::string text = FormatLevelText(LevelNumber + 1);
+    const std::string name = "VEKTRO" + text + ".LEV";
+    DosFile* file = DosOpen(name.c_str());
+    if (file == nullptr)
+        return false;
+    DosClose(file);
+
+    // The cycler works on the level's palette: it rests while the palette is replaced.
+    SetTickHook(CountTicks);
+    ReleaseAllObjects();
+    ReleaseMap();
+    uint8_t* const oldPalette = LevelPalette;
+    LevelNumber = LevelNumber + 1;
+    LevelText = text;
+    LevelFileName = name;
+    LoadLevel(LevelFileName);
+    Release(oldPalette, PaletteBytes);
+    LoadLevelData();
+    InitObjectTable();
+    PlacePlayerStart();
+    SetPalette(0, 256, LevelPalette);
+    ForgetMapPictures();
+    PopulateLevel();
+    StartLevelGoal();
+    SetTickHook(PaletteCycleTick);
+    return true;
 }
 
 void EndGame() {

@@ -6,6 +6,7 @@
 
 extern std::string LevelText;        // "00", or the level number from the command line
 extern std::string LevelFileName;    // "VEKTRO" + LevelText + ".LEV"
+extern int32_t LevelNumber;          // the level playing: 0, the command line's, or a later one
 extern uint8_t* BackBuffer;          // the off-screen frame: 64,400 bytes
 
 constexpr uint32_t BackBufferBytes = 64400;
@@ -22,6 +23,11 @@ std::string FormatLevelText(int32_t level);
 std::string AverageFrameRateText(uint32_t frames, int32_t ticks);
 
 void GameExitHandler();
+
+// After a level's goal: plays level LevelNumber + 1 when its file is there (the map, the
+// palette, the tiles, the data file and the objects anew; a fault in them ends the game
+// with its message as at start-up); false, having changed nothing, when there is none.
+bool StartNextLevel();
 
 // Start-up: banner, command line, files, the machine, the level's objects, the help pages.
 void StartGame();

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "game/services/ini.h"
-#include "platform/console.h"
-#include "platform/hdview.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/hdview.h"
+#include "platform/pc/runtime.h"
 
 KeyMapping KeyMap;
 

@@ -6,17 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "formats/leveldata.h"
 #include "formats/levelfile.h"
 #include "game/view/tilesheet.h"
+#include "game/world/world.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/runtime.h"
+#include "platform/pc/video.h"
 
 TileMapRecord TileMap;
 uint8_t* LevelPalette;
+std::string LevelDataName;
 
 namespace {
 
@@ -60,6 +63,7 @@ void LoadLevel(const std::string& name) {
         Refuse("Maps larger than 65535 cells are not supported!");
     }
 
+    LevelDataName = level.dataName;
     const int32_t columns = int32_t(level.maxCol) + 1;
     const int32_t rows = int32_t(level.maxRow) + 1;
     const uint32_t size = uint32_t(level.cells.size());
@@ -92,6 +96,38 @@ void LoadLevel(const std::string& name) {
     }
     uint8_t* store = MapTileSheet;
     LoadTileSheet(level.tileName.c_str(), store, MapSheetTiles);
+}
+
+void LoadLevelData() {
+    LevelHasData = false;
+    LevelPopulation = LevelData();
+    if (LevelDataName.empty()) return;
+    DosFile* file = DosOpen(LevelDataName.c_str());
+    if (file == nullptr) {
+        const int error = DosError();
+        if (error == 2 || error == 3) return;   // no data file: the built-in population
+        ConsoleWriteLine(LevelDataName + ": the level's data file cannot be read (DOS error " +
+                         std::to_string(error) + ")");
+        Halt(LevelDataExitCode);
+    }
+    // One byte more than the reader takes, so that a longer file is refused as such.
+    std::vector<uint8_t> bytes;
+    const bool read = DosReadAll(file, bytes, MaxDataFileBytes + 1);
+    const int error = DosError();
+    DosClose(file);
+    if (!read) {
+        ConsoleWriteLine(LevelDataName + ": the level's data file cannot be read (DOS error " +
+                         std::to_string(error) + ")");
+        Halt(LevelDataExitCode);
+    }
+    LevelData data;
+    DataFault fault;
+    if (!ReadLevelData(bytes, data, fault)) {
+        ConsoleWriteLine(LevelDataName + ":" + std::to_string(fault.line) + ": " + fault.what);
+        Halt(LevelDataExitCode);
+    }
+    LevelPopulation = std::move(data);
+    LevelHasData = true;
 }
 
 void ReleaseMap() {

@@ -7,11 +7,12 @@
 #include "game/shell/mainloop.h"
 
 #include "game/services/keyboard.h"
+#include "game/shell/goal.h"
 #include "game/shell/keymap.h"
 #include "game/view/sound.h"
 #include "game/view/view.h"
 #include "game/world/world.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 volatile uint16_t FrameTickCounter;
 uint16_t FrameTicks;
@@ -58,7 +59,7 @@ bool RunFrame() {
     ProjectObjects();
     CollisionPass();
     DrawFrame();
-    return true;
+    return LevelGoalAfterFrame();
 }
 
 void RunMainLoop() {

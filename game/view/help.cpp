@@ -8,7 +8,7 @@
 #include "game/view/view.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

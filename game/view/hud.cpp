@@ -1,7 +1,7 @@
 // game/view/hud.cpp -- one whole frame: map, velocity bar, frame rate, radar, objects,
 // the player's ship and the inventory row, then the copy to the screen.
 //
-// With the HD view on (platform/hdview.h) the map and the turned sprites are drawn a
+// With the HD view on (platform/pc/hdview.h) the map and the turned sprites are drawn a
 // second time at k times the resolution into the view's layer, and at 1x into its base;
 // the frame itself is drawn exactly as without it.
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shell/goal.h"
 #include "game/shell/level.h"
 #include "game/shell/mainloop.h"
 #include "game/shell/options.h"
@@ -19,7 +20,7 @@
 #include "game/world/objects.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/hdview.h"
+#include "platform/pc/hdview.h"
 
 namespace {
 
@@ -174,11 +175,27 @@ void DrawHeadUp(const GameObject& player) {
     DrawRadarFrame(player.heading);
 }
 
-// What is drawn after the objects: the player's ship and the inventory row.
+// "Level complete" over the view, above the ship, with a shadow; in the 8 x 16 font.
+constexpr std::string_view LevelCompleteText = "Level complete";
+void DrawLevelComplete() {
+    const uint8_t font = fontHeight;
+    const uint8_t background = textBackground;
+    SelectFont(16);
+    SetTextBackground(0);
+    const int16_t x = int16_t((320 - 8 * int(LevelCompleteText.size())) / 2);
+    DrawText(int16_t(x + 1), 61, LevelCompleteText, 8);
+    DrawText(x, 60, LevelCompleteText, 15);
+    if (font != 0) SelectFont(font);
+    SetTextBackground(background);
+}
+
+// What is drawn after the objects: the player's ship, the inventory row and, once the
+// level's goal is reached, "Level complete".
 void DrawShipAndInventory(const GameObject& player) {
     if (player.flags & inUse)
         PutTileTransparent(ShipX, ShipY, player.sprite->bitmap);
     DrawInventory(player);
+    if (LevelCompleteShown) DrawLevelComplete();
 }
 
 // Marks in the HD view's mask what DrawHeadUp or DrawShipAndInventory draws: the same
@@ -197,6 +214,10 @@ void MarkShipAndInventory(const HdLayer& hd, const GameObject& player) {
 }
 
 }  // namespace
+
+void ForgetMapPictures() {
+    hdMapCache.valid = false;
+}
 
 std::string FrameRateText(uint16_t frameTicks) {
     if (int16_t(frameTicks) < 1)

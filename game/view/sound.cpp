@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/number.h"
@@ -16,9 +17,9 @@
 #include "game/shell/keymap.h"
 #include "game/view/sine.h"
 #include "game/world/world.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/sound.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/sound.h"
 
 SoundSettings SoundConfig;
 
@@ -78,14 +79,34 @@ bool ValueIsOff(const std::string& value) {
     return v.rfind("OFF", 0) == 0 && v.find_first_not_of(" \t", 3) == std::string::npos;
 }
 
-// A whole number after leading blanks, or fallback.
-int32_t NumberOr(const std::string& value, int32_t fallback) {
-    size_t p = value.find_first_not_of(' ');
-    if (p == std::string::npos) return fallback;
-    std::string_view text = std::string_view(value).substr(p);
+// A value without the blanks and tabs around it.
+std::string_view Trimmed(const std::string& value) {
+    std::string_view text = value;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// Volume: a whole number clamped to 0..100, however far beyond the range it lies (one too
+// long for 32 bits too); anything else is the default 80.
+uint8_t VolumeOf(const std::string& value) {
+    const std::string_view text = Trimmed(value);
     int32_t number = 0;
-    return ParseWholeNumber(text, number) ? number : fallback;
+    uint32_t wrapped = 0;
+    if (ParseWholeNumber(text, number)) return uint8_t(number < 0 ? 0 : number > 100 ? 100 : number);
+    if (ParseWholeNumberWrapped(text, wrapped)) return text.front() == '-' ? 0 : 100;
+    return 80;
+}
+
+// KeyMute: a scan code 1..127. Anything else given is refused with a line that names
+// it, and M mutes.
+uint8_t MuteKeyOf(const std::string& value) {
+    const std::string_view text = Trimmed(value);
+    if (text.empty()) return DefaultMuteKey;
+    int32_t code = 0;
+    if (ParseWholeNumber(text, code) && code >= 1 && code <= 127) return uint8_t(code);
+    ConsoleWriteLine("KeyMute=" + value + " not used: the mute key is a scan code 1..127, so M mutes.");
+    return DefaultMuteKey;
 }
 
 void ReadSoundSection() {
@@ -94,10 +115,9 @@ void ReadSoundSection() {
     pairs[1].name = "Sound";
     pairs[2].name = "KeyMute";
     ReadIniSection("VEKTRO.INI", "Sound", 3, pairs);
-    const int32_t volume = NumberOr(pairs[0].value, 80);
-    SoundConfig.volume = uint8_t(volume < 0 ? 0 : volume > 100 ? 100 : volume);
+    SoundConfig.volume = VolumeOf(pairs[0].value);
     SoundConfig.on = !ValueIsOff(pairs[1].value);
-    SoundConfig.muteKey = uint8_t(NumberOr(pairs[2].value, DefaultMuteKey));
+    SoundConfig.muteKey = MuteKeyOf(pairs[2].value);
 }
 
 SoundHandle LoadEffectFile(const char* name) {

@@ -1,6 +1,6 @@
 // game/view/sound.h -- the game's sound effects: what it plays where something happens,
 // placed by where it happens on the screen. The sound device is the platform's
-// (platform/sound.h); the effects are WAV files in the game's directory, and
+// (platform/pc/sound.h); the effects are WAV files in the game's directory, and
 // VEKTRO.INI's [Sound] section sets the volume, turns the sound on or off and names the
 // mute key.
 //
@@ -36,7 +36,9 @@ enum SoundEffect : uint8_t {
 };
 
 // Reads the [Sound] section of VEKTRO.INI, starts the sound device and loads the effects.
-// A missing effect file is silence; a file the device refuses gets one line naming it.
+// A Volume beyond 0..100 counts as the nearer end, however far beyond; a KeyMute that is
+// not a scan code 1..127 gets one line naming it, and M mutes. A missing effect file is
+// silence; a file the device refuses gets one line naming it.
 void LoadSoundEffects();
 
 // Plays an effect where the object is: panned by its place on the screen, quieter the

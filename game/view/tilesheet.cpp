@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/runtime.h"
 
 uint8_t* ShipSheet;
 uint8_t* WeaponSheet;

@@ -43,6 +43,8 @@ int16_t HalfSizeFor(uint8_t turn, int32_t scale);
 
 // Builds one frame in drawTarget and copies it to the screen.
 void DrawFrame();
+// Forgets the pictures of the map kept from earlier frames (a new level's map).
+void ForgetMapPictures();
 // The frame-rate text of the head-up display for a frame of frameTicks ticks:
 // 240 / frameTicks rounded (halves upward) in a field of two, then " FPS"; "60 FPS" when
 // frameTicks taken as signed 16-bit is below 1.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 #include "game/view/tilesheet.h"
-#include "platform/runtime.h"
+#include "platform/pc/runtime.h"
 
 static_assert(std::is_trivially_copyable_v<GameObject>, "the table is cleared and copied bytewise");
 

@@ -1,6 +1,8 @@
-// game/world/population.cpp -- the built-in set of objects every level starts with: four
-// ships, sixteen power-ups in fixed places, twenty random power-ups on the ships, and the
-// player's ship lifted into the air.
+// game/world/population.cpp -- the objects a level starts with: the built-in set (four
+// ships, sixteen power-ups in fixed places, twenty random power-ups on the ships) or the
+// one of the level's data file, and the player's ship lifted into the air.
+#include <algorithm>
+
 #include "game/services/random.h"
 #include "game/view/tilesheet.h"
 #include "game/world/world.h"
@@ -26,6 +28,10 @@ constexpr ShipPlacement Ships[] = {
     {25600, 0, 192, Turret, 0},       // slot 4
 };
 static_assert(sizeof Ships / sizeof Ships[0] == 4, "ships in slots 1..4");
+static_assert(DataShipSprites <= ShipTilesDrawn, "a data file's ship sprites lie within ShipTilesDrawn");
+static_assert(DataIdle == Idle && DataTurret == Turret && DataOrbitOrigin == OrbitOrigin &&
+              DataOrbitFirstShip == OrbitFirstShip, "a data file's behaviours are the world's");
+static_assert(MaxDataObjects < ObjectSlots - 1, "the data file's objects leave slots free");
 static_assert([] {
     for (const ShipPlacement& s : Ships)
         if (s.tile >= ShipTilesDrawn) return false;
@@ -42,9 +48,62 @@ GameObject& PlaceCopy(int slot, const GameObject& templ, const uint8_t* bitmap) 
     object.sprite->bitmap = bitmap;
     return object;
 }
+// A power-up of that kind (RandomPowerUp: one drawn now, after its heading) in slot `slot`,
+// copied from the player's ship.
+void PlacePowerUp(int slot, WorldCoord x, WorldCoord y, int16_t kind) {
+    GameObject& p = PlaceCopy(slot, ObjectTable[0], nullptr);
+    p.posX = x;
+    p.posY = y;
+    p.heading = Angle(RandomBelow(256));
+    p.behaviour = Spin;
+    p.aux = kind == RandomPowerUp ? uint8_t(RandomBelow(PowerUpKinds)) : uint8_t(kind);
+    p.sprite->bitmap = TileOf(PowerUpSheet, p.aux);
+    p.radarColour = 14;
+    p.collisionClass = ClassPowerUp;
+}
+
+// The data file's objects: the ships from slot 1 in file order, the power-ups after them,
+// then the power-ups thrown onto the ships, round by round (in each round every ship that
+// still has one to come, in file order), as the built-in set throws its twenty.
+void PopulateFromData(const LevelData& data) {
+    int slot = 1;
+    for (const DataShip& s : data.ships) {
+        GameObject& ship = PlaceCopy(slot++, ObjectTable[0], TileOf(ShipSheet, s.sprite));
+        ship.posX = s.posX;
+        ship.posY = s.posY;
+        ship.heading = s.heading;
+        ship.behaviour = s.behaviour;
+    }
+    for (const DataPowerUp& p : data.powerUps) PlacePowerUp(slot++, p.posX, p.posY, p.kind);
+
+    int rounds = 0;
+    for (const DataShip& s : data.ships) rounds = std::max(rounds, int(s.thrown));
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < data.ships.size(); ++i) {
+            if (data.ships[i].thrown <= round) continue;
+            const uint8_t kind = uint8_t(RandomBelow(PowerUpKinds));
+            SpawnPowerUp(ObjectTable[1 + i].posX, ObjectTable[1 + i].posY, kind);
+        }
+}
 }  // namespace
 
+bool LevelHasData;
+LevelData LevelPopulation;
+
+void PlacePlayerStart() {
+    if (!LevelHasData || !LevelPopulation.hasStart) return;
+    GameObject& player = ObjectTable[0];
+    player.posX = LevelPopulation.startX;
+    player.posY = LevelPopulation.startY;
+    player.heading = LevelPopulation.startHeading;
+}
+
 void PopulateLevel() {
+    if (LevelHasData) {
+        PopulateFromData(LevelPopulation);
+        ObjectTable[0].height = PlayerStartHeight;
+        return;
+    }
     const GameObject& player = ObjectTable[0];
     for (int i = 0; i < 4; ++i) {
         const ShipPlacement& s = Ships[i];
@@ -85,4 +144,13 @@ void PopulateLevel() {
         }
 
     ObjectTable[0].height = PlayerStartHeight;
+}
+
+int ComputerShipsLeft() {
+    int ships = 0;
+    for (int s = 1; s < ObjectSlots; ++s) {
+        const GameObject& object = ObjectTable[s];
+        if ((object.flags & inUse) && (object.flags & collidable) && object.collisionClass == ClassShip) ++ships;
+    }
+    return ships;
 }

@@ -5,7 +5,7 @@
 #include "game/view/tilesheet.h"
 #include "game/view/sound.h"
 #include "game/world/world.h"
-#include "platform/runtime.h"
+#include "platform/pc/runtime.h"
 
 namespace {
 constexpr uint8_t PowerUpRadarColour = 14;

@@ -2,6 +2,7 @@
 // and level population: everything that acts on the object table.
 #pragma once
 #include <cstdint>
+#include "formats/leveldata.h"
 #include "game/world/objects.h"
 
 //-----------------------------------------------------------------------------
@@ -100,4 +101,13 @@ void TestPair(GameObject& a, GameObject& b);
 //-----------------------------------------------------------------------------
 // Level population
 //-----------------------------------------------------------------------------
+// The level's data file, when it has one (LevelHasData): PlacePlayerStart puts the
+// player's ship at its start (after InitObjectTable), and PopulateLevel places its objects
+// instead of the built-in set. Without one, both do what every level has always done.
+extern bool LevelHasData;
+extern LevelData LevelPopulation;
+void PlacePlayerStart();
 void PopulateLevel();
+
+// The computer ships still in the game: live ships in slots 1..200 that can be hit.
+int ComputerShipsLeft();

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/video.h"
+#include "platform/host/inside.h"
+#include "platform/pc/console.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/video.h"
 
 namespace {
 uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {

@@ -1,5 +1,5 @@
 // platform/browser/console_input.cpp -- the console's line input in a page. The console
-// waits for standard input with ppoll (platform/console.cpp); in the page, standard input
+// waits for standard input with ppoll (platform/pc/console.cpp); in the page, standard input
 // is the page's input line (web/vw.js queues each line the user enters), and a wait for
 // it has to give the page back to the browser until a line is there. This ppoll does that
 // for standard input and asks the page's file system about any other descriptor.

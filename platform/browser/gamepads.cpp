@@ -15,9 +15,10 @@
 #include <cstring>
 
 #include "platform/browser/browser.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/padkeys.h"
+#include "platform/host/inside.h"
+#include "platform/host/padkeys.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/machine.h"
 
 //-----------------------------------------------------------------------------
 // [State]

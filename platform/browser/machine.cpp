@@ -30,11 +30,16 @@
 #include <vector>
 
 #include "platform/browser/browser.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/mouse.h"
-#include "platform/padkeys.h"
-#include "platform/video.h"
+#include "platform/host/inside.h"
+#include "platform/host/padkeys.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/record.h"
+#include "platform/pc/settings.h"
+#include "platform/pc/video.h"
+#include "platform/window/inside.h"
 
 //-----------------------------------------------------------------------------
 // [State]

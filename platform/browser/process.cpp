@@ -11,7 +11,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "platform/host.h"
+#include "platform/pc/inside.h"
 
 extern "C" int sigaltstack(const stack_t*, stack_t*) {
     return 0;

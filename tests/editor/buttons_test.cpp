@@ -11,8 +11,8 @@
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/machine.h"
 #include "tests/editor/mouse_reports.h"
 #include "tests/support/run_program.h"
 

@@ -17,10 +17,10 @@
 #include "editor/filedialog.h"
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/runtime.h"
 
 namespace {
 constexpr int16_t PoolSize = 60;

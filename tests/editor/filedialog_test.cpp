@@ -14,8 +14,9 @@
 #include "editor/filedialog.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/dosfile.h"
-#include "platform/host.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/runtime.h"
 #include "tests/support/run_program.h"
 
 #ifndef DIALOG_PROBE_PATH
@@ -411,6 +412,37 @@ TEST_F(FileDialogRun, TheFirstTwoHundredNamesByNameAreListedAndTheTitleCountsThe
     EXPECT_EQ(Differing(Capture("two-hundred.png"), Picture("Load World", names, 0, 0)), 0);
 }
 
+// The title with its count in words while that fits the bar's 22 characters, exactly
+// 22 among them; in figures beyond.
+TEST_F(FileDialogRun, TheCountInWordsFillsTheTitleBarToItsLastCharacter) {
+    struct TitleCase {
+        int files;
+        const char* title;
+    };
+    constexpr TitleCase cases[] = {
+        {999, "Load World 200 of 999"},     // 21 characters
+        {1000, "Load World 200 of 1000"},   // 22: the bar's width
+        {10000, "Load World 200/10000"},    // 23 in words
+    };
+    std::vector<std::string> names;
+    int made = 0;
+    for (const TitleCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        for (; made < c.files; ++made) {
+            char name[16];
+            snprintf(name, sizeof name, "%05d.LEV", made);
+            WriteFile(dir + "/" + name, "");
+            if (made < 200) names.push_back(name);
+        }
+        Script s;
+        s.Click(LoadButton);
+        s.Capture("opened.png");
+        s.Click(CancelButton);
+        Run(s);
+        EXPECT_EQ(Differing(Capture("opened.png"), Picture(c.title, names, 0, 0)), 0);
+    }
+}
+
 // Names of the full twelve characters fit the list and the name field; with more than 15
 // names the bottom pixel row of the list (y 174) is the last row's outline and picks
 // nothing; the last entry picked is offered again when the dialog reopens, in the name
@@ -613,3 +645,48 @@ TEST_F(FileDialogRun, AFullPoolEndsTheProgramWithTheMessage) {
 }
 
 }  // namespace
+
+//-----------------------------------------------------------------------------
+// Typed names
+//-----------------------------------------------------------------------------
+
+// A typed name takes what an 8.3 name holds: eight characters of letters, digits, '-'
+// and '_', then one '.' and three more; nothing else, and never a '.' first.
+TEST(TypedNames, TakeWhatAnEightThreeNameHolds) {
+    struct TakesCase {
+        const char* typed;
+        char ch;
+        bool takes;
+    };
+    constexpr TakesCase cases[] = {
+        {"", 'A', true},           {"", '.', false},            {"", '_', true},         {"", '-', true},
+        {"", '0', true},           {"ABCDEFG", 'H', true},      {"ABCDEFGH", 'I', false}, {"ABCDEFGH", '.', true},
+        {"ABCDEFGH", '_', false},  {"A_B", '_', true},          {"A.", 'L', true},        {"A.LE", 'V', true},
+        {"A.LEV", 'X', false},     {"A.LEV", '_', false},       {"A.", '.', false},       {"A.L", '.', false},
+        {"ABCDEFGH.LE", 'V', true}, {"ABCDEFGH.LEV", 'A', false}, {"A", 'a', false},       {"A", ' ', false},
+        {"A", '/', false},         {"A", '\\', false},          {"A", '~', false},        {"A", '*', false},
+        {"A", '@', false},         {"A", '[', false},           {"A", '9', true},         {"A", 'Z', true},
+    };
+    for (const TakesCase& c : cases)
+        EXPECT_EQ(TypedNameTakes(c.typed, c.ch), c.takes) << "'" << c.ch << "' after \"" << c.typed << "\"";
+}
+
+// The name a typed text answers: ".LEV" for a name without an extension or with a '.'
+// and nothing after it, and the extension typed otherwise.
+TEST(TypedNames, AnswerTheNameWithItsExtension) {
+    struct NameCase {
+        const char* typed;
+        const char* name;
+    };
+    constexpr NameCase cases[] = {
+        {"", ""},
+        {"A", "A.LEV"},
+        {"ABCDEFGH", "ABCDEFGH.LEV"},
+        {"A_B-C", "A_B-C.LEV"},
+        {"NAME.", "NAME.LEV"},
+        {"NAME.TXT", "NAME.TXT"},
+        {"NAME.L", "NAME.L"},
+        {"ABCDEFGH.LEV", "ABCDEFGH.LEV"},
+    };
+    for (const NameCase& c : cases) EXPECT_EQ(TypedFileName(c.typed), c.name) << c.typed;
+}

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/machine.h"
 
 // The driver reports the pointer at screen pixel (x, y) now.
 inline void Move(int x, int y, uint16_t buttons) {

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "editor/buttons.h"
+#include "editor/history.h"
 #include "editor/messagebox.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video.h"
 #include "tests/editor/mouse_reports.h"
 #include "tests/support/run_program.h"
 
@@ -288,6 +289,39 @@ TEST_F(World, BrushCellsBeyondTheGridAreDropped) {
         for (int c : {239, 240}) expected[size_t(r * GridSide + c)] = 7;
     EXPECT_EQ(std::vector<uint8_t>(WorldGrid, WorldGrid + sizeof WorldGrid), expected)
         << "only the four cells inside column and row 240 change";
+}
+
+// An undone change that shows in the window leaves the view alone; one a cell beyond any
+// of its edges brings it into the window (centred on that axis).
+TEST_F(World, UndoMovesTheViewForAChangeJustOutsideIt) {
+    struct ViewCase {
+        int column, row;
+        int16_t viewX, viewY;   // after the undo, from (20, 20)
+    };
+    constexpr ViewCase cases[] = {
+        {20, 20, 20, 20}, {35, 31, 20, 20},   // the window's first and last cells
+        {36, 25, 29, 20}, {19, 25, 12, 20},   // a column beyond the right and left edges
+        {25, 32, 20, 27}, {25, 19, 20, 14},   // a row beyond the bottom and top edges
+        {36, 32, 29, 27}, {19, 19, 12, 14},   // corners beyond
+        {36, 31, 29, 20}, {35, 32, 20, 27},   // beyond on one axis only
+        {60, 60, 45, 49},                     // the level's last cell: the view stops at the edge
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cell (" << c.column << ", " << c.row << ")");
+        LoadedWorld(60, 60, 10);
+        ClearHistory();
+        ChangeCell(c.row * GridSide + c.column, 5);
+        CloseStep();
+        viewX = viewY = 20;
+        UndoAction();
+        EXPECT_EQ(WorldGrid[c.row * GridSide + c.column], 255) << "undone";
+        EXPECT_EQ(viewX, c.viewX);
+        EXPECT_EQ(viewY, c.viewY);
+        RedoAction();
+        EXPECT_EQ(viewX, c.viewX) << "the redone change shows where the undo left the view";
+        EXPECT_EQ(viewY, c.viewY);
+    }
+    ClearHistory();
 }
 
 //-----------------------------------------------------------------------------

@@ -386,6 +386,9 @@ TEST(RecoveryName, TildeInFrontOfTheLastSevenCharacters) {
         {"VEKTRO01.LEV", "~EKTRO01.LEV"}, {"Vektro05.LEV", "~ektro05.LEV"}, {"T.LEV", "~T.LEV"},
         {"ABCDEFG.LEV", "~ABCDEFG.LEV"},  {"~EKTRO01.LEV", "~~KTRO01.LEV"}, {"~~~~~~~.lev", "~~~~~~~~.LEV"},
         {"~~~~~~~~.LEV", "RECOVERY.LEV"}, {"NOEXT", "~NOEXT.LEV"},
+        // The level's own name in other letters is the same file: never the recovery name.
+        {"~ektro01.lev", "~~ktro01.LEV"}, {"~t.Lev", "~~t.LEV"}, {"~Abc.LEV", "~~Abc.LEV"},
+        {"~~~~~~~.LEV", "~~~~~~~~.LEV"},
     };
     for (const Case& c : cases) EXPECT_EQ(RecoveryNameFor(c.level), c.recovery) << c.level;
 }
@@ -426,6 +429,18 @@ TEST(WorldeditSafety, CompanionNamesThatAreOtherFilesAreNotWrittenOver) {
         {"the key mapping", "VEKTRO.INI\r\nT.TIL\r\nT.DAT\r\n", {{"VEKTRO.INI", PaletteBytes(768)}},
          "The palette \"VEKTRO.INI\" is the game's key mapping file, so it was not written.\n"
          "The world itself was saved."},
+        {"the level itself in other letters", "T.TIL\r\nt.Lev\r\nT.DAT\r\n", {{"T.TIL", PaletteBytes(768)}},
+         "The tile sheet \"t.Lev\" is the world being saved, so it was not written.\nThe world itself was saved."},
+        {"another level in small letters", "x.lev\r\nT.TIL\r\nT.DAT\r\n", {{"X.LEV", other + Tiles(2)}},
+         "The palette \"x.lev\" is a level file, so it was not written.\nThe world itself was saved."},
+        {"a level in mixed letters, stored in small ones", "T.PAL\r\nZed.Lev\r\nT.DAT\r\n", {{"zed.lev", Tiles(2)}},
+         "The tile sheet \"Zed.Lev\" is a level file, so it was not written.\nThe world itself was saved."},
+        {"the key mapping in small letters", "vektro.ini\r\nT.TIL\r\nT.DAT\r\n", {{"VEKTRO.INI", PaletteBytes(768)}},
+         "The palette \"vektro.ini\" is the game's key mapping file, so it was not written.\n"
+         "The world itself was saved."},
+        {"the key mapping in mixed letters", "T.PAL\r\nVektro.Ini\r\nT.DAT\r\n", {{"vektro.ini", Tiles(2)}},
+         "The tile sheet \"Vektro.Ini\" is the game's key mapping file, so it was not written.\n"
+         "The world itself was saved."},
         {"each other", "ART.DAT\r\nart.dat\r\nT.DAT\r\n", {{"ART.DAT", PaletteBytes(768) + Tiles(2)}},
          "The palette \"ART.DAT\" is also the world's tile sheet, so it was not written.\n"
          "The tile sheet \"art.dat\" is also the world's palette, so it was not written.\n"
@@ -448,6 +463,63 @@ TEST(WorldeditSafety, CompanionNamesThatAreOtherFilesAreNotWrittenOver) {
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_EQ(dir.Files(), With(before, "T.LEV", EditedLevel(c.names))) << "only the level is written";
         EXPECT_EQ(BoxDiffers(Captured(dir, "box.png"), c.message, OkOnly), 0);
+    }
+}
+
+// Save writes only a level: a name with another extension, or one the world uses for its
+// palette, tile sheet or data file (in any letter case), typed or picked from the list, is
+// refused with a box that says why, before any question of replacing, and nothing is
+// written. The world stays loaded and unsaved as it was.
+TEST(WorldeditSafety, SaveNamesThatAreNotLevelsAreRefused) {
+    struct Case {
+        const char* typed;   // nullptr: the list's second row, X.LEV
+        std::string names;
+        const char* message;
+    };
+    const std::string sheetLevel = "T.PAL\r\nx.lev\r\nT.DAT\r\n";
+    const Case cases[] = {
+        {"VEKTRO.INI", TNames, "The name \"VEKTRO.INI\" is the game's key mapping file, so the world was not saved."},
+        {"T.PAL", TNames, "The name \"T.PAL\" is the world's palette, so the world was not saved."},
+        {"T.TIL", TNames, "The name \"T.TIL\" is the world's tile sheet, so the world was not saved."},
+        {"T.DAT", TNames, "The name \"T.DAT\" is the world's data file, so the world was not saved."},
+        {"SHOT.WAV", TNames,
+         "The name \"SHOT.WAV\" does not end in \".LEV\" as a level's name does, so the world was not saved."},
+        {"NEW.TXT", TNames,
+         "The name \"NEW.TXT\" does not end in \".LEV\" as a level's name does, so the world was not saved."},
+        {"X.LEV", sheetLevel, "The name \"X.LEV\" is the world's tile sheet, so the world was not saved."},
+        {nullptr, sheetLevel, "The name \"X.LEV\" is the world's tile sheet, so the world was not saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed == nullptr ? "X.LEV from the list" : c.typed);
+        EditorDir dir;
+        BlankWorld(dir, c.names);
+        dir.Write("VEKTRO.INI", "[Keys]\r\nKeyMute=50\r\n");
+        dir.Write("SHOT.WAV", "RIFF");
+        dir.Write("X.LEV", Tiles(30));
+        dir.Write("T.DAT", "# data\r\n");   // a data file the load reads without a word to say
+        const auto before = dir.Files();
+        Script s;
+        LoadAndEditCellZero(s);
+        s.Click(SaveButton);
+        if (c.typed != nullptr) {
+            s.Type(c.typed);
+            s.Key(KeyEnterCode, false, false, 60);
+        } else {
+            s.Click({100, DialogRowY0 + 8});
+            s.Click(DialogOk, 1, 60);
+        }
+        Park(s);
+        s.Capture("box.png");
+        s.Click(MessageOk);
+        Park(s);
+        s.Capture("after.png");
+        s.Click(QuitButton);
+        s.Click(AskDiscard);
+        const ProgramRun run = RunEditor(dir, s);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(dir.Files(), before) << "nothing written";
+        EXPECT_EQ(BoxDiffers(Captured(dir, "box.png"), c.message, OkOnly), 0);
+        EXPECT_EQ(Captured(dir, "after.png").title.ends_with(" *"), true) << "still unsaved";
     }
 }
 

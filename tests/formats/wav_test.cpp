@@ -164,3 +164,103 @@ TEST(WavReader, ResamplesCommonRatesToTheMixRateAndReadsItsOwnHeader) {
     ASSERT_TRUE(DecodeWav(header, sound, problem)) << problem;
     EXPECT_EQ(sound.samples, (std::vector<int16_t>{9, 9, 10, 10}));
 }
+
+//---------------------------------------------------------------------------------------
+// The reader's limits at their exact bounds: the last value taken and the first refused.
+
+namespace {
+// A format chunk cut to `size` bytes (a short one has its bits field where it would be).
+Bytes FormatOf(uint32_t tag, uint32_t size) {
+    Bytes f = Format(tag, 1, 48000, 16);
+    f.resize(size);
+    return f;
+}
+
+struct BoundCase {
+    const char* name;
+    Bytes file;
+    const char* problem;   // nullptr: taken
+    uint32_t frames;       // frames after loading, when taken
+};
+
+std::vector<BoundCase> BoundCases() {
+    const Bytes one = Samples16({1});
+    return {
+        {"a plain format chunk of 16 bytes", Wav(FormatOf(1, 16), one), nullptr, 1},
+        {"a plain format chunk of 15 bytes", Wav(FormatOf(1, 15), one), "its format chunk is too short", 0},
+        {"a plain format chunk of 14 bytes", Wav(FormatOf(1, 14), one), "its format chunk is too short", 0},
+        {"an extensible chunk of 26 bytes", Wav(FormatOf(0xFFFE, 26), one), nullptr, 1},
+        {"an extensible chunk of 25 bytes", Wav(FormatOf(0xFFFE, 25), one),
+         "its extensible format chunk is too short", 0},
+        {"an extensible chunk of 24 bytes", Wav(FormatOf(0xFFFE, 24), one),
+         "its extensible format chunk is too short", 0},
+        {"8000 per second", Wav(Format(1, 1, 8000, 16), Samples16({1, 1})), nullptr, 7},
+        {"7999 per second", Wav(Format(1, 1, 7999, 16), one),
+         "its rate of 7999 per second is not one of 8000 to 192000", 0},
+        {"192000 per second", Wav(Format(1, 1, 192000, 16), Samples16({1, 1, 1, 1, 1})), nullptr, 2},
+        {"192001 per second", Wav(Format(1, 1, 192001, 16), one),
+         "its rate of 192001 per second is not one of 8000 to 192000", 0},
+        {"a block size one too large", Wav(Format(1, 2, 48000, 16, 5), Samples16({0, 0})),
+         "its format chunk does not add up (block size)", 0},
+        {"a block size twice too large", Wav(Format(1, 1, 48000, 8, 2), Bytes{128, 128}),
+         "its format chunk does not add up (block size)", 0},
+        {"a block size too small", Wav(Format(1, 1, 48000, 16, 1), Samples16({0})),
+         "its format chunk does not add up (block size)", 0},
+        {"exactly 30 seconds at the mix rate", Wav(Format(1, 1, 48000, 8), Bytes(30 * 48000, 128)), nullptr,
+         30 * 48000},
+        {"30 seconds and one frame at the mix rate", Wav(Format(1, 1, 48000, 8), Bytes(30 * 48000 + 1, 128)),
+         "it is longer than 30 seconds", 0},
+        {"30 seconds at 8000: the last frame lands 5 short", Wav(Format(1, 1, 8000, 8), Bytes(30 * 8000, 128)),
+         nullptr, 30 * 48000 - 5},
+        {"30 seconds and one frame at 8000", Wav(Format(1, 1, 8000, 8), Bytes(30 * 8000 + 1, 128)),
+         "it is longer than 30 seconds", 0},
+    };
+}
+}  // namespace
+
+TEST(WavReader, TakesItsLimitsAndRefusesOnePast) {
+    for (const BoundCase& c : BoundCases()) {
+        SCOPED_TRACE(c.name);
+        WavSound sound;
+        std::string problem;
+        const bool taken = DecodeWav(c.file, sound, problem);
+        if (c.problem == nullptr) {
+            ASSERT_TRUE(taken) << problem;
+            EXPECT_EQ(sound.frames, c.frames);
+        } else {
+            EXPECT_FALSE(taken);
+            EXPECT_EQ(problem, c.problem);
+        }
+    }
+}
+
+// The header the headless machine's sound file and the tools write, field by field: a
+// player's editor trusts its byte rate and block size to play and seek it.
+TEST(WavHeader, WritesEveryFieldOfA16BitPcmHeader) {
+    struct HeaderCase {
+        uint32_t dataBytes;
+        uint16_t channels;
+        uint32_t rate;
+    };
+    constexpr HeaderCase cases[] = {{800, 2, 48000}, {0, 1, 22050}, {6, 2, 44100}};
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Bytes expected;
+        PutId(expected, "RIFF");
+        Put32(expected, 36 + c.dataBytes);
+        PutId(expected, "WAVE");
+        PutId(expected, "fmt ");
+        Put32(expected, 16);
+        Put16(expected, 1);
+        Put16(expected, c.channels);
+        Put32(expected, c.rate);
+        Put32(expected, c.rate * c.channels * 2);   // bytes per second
+        Put16(expected, c.channels * 2u);           // bytes per frame
+        Put16(expected, 16);
+        PutId(expected, "data");
+        Put32(expected, c.dataBytes);
+        const Bytes header = WavHeader(c.dataBytes, c.channels, c.rate);
+        EXPECT_EQ(header, expected);
+        EXPECT_EQ(header.size(), WavHeaderBytes);
+    }
+}

@@ -47,11 +47,12 @@ std::vector<std::string> ReferenceValues(const std::string& file, const std::str
     bool inSection = false;
     size_t at = 0;
     while (at < text.size()) {
-        size_t end = text.find('\r', at);
+        // A line ends at CR, CR LF or LF alone.
+        size_t end = text.find_first_of("\r\n", at);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(at, end - at).substr(0, 255);
         at = end + 1;
-        if (end < text.size() && at < text.size() && text[at] == '\n') ++at;
+        if (end < text.size() && text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
         int separator = -1;
         line = Normalised(line, separator);
         if (line == "[" + section + "]") inSection = true;

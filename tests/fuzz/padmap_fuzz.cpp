@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/padkeys.h"
+#include "platform/host/padkeys.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

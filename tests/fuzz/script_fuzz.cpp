@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/headless/inside.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/runtime.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -4,6 +4,7 @@
 // frames, nor the record, nor what the console says.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -158,5 +159,44 @@ TEST(HdView, ABadSettingIsRefusedWithAMessage) {
     EXPECT_NE(ini.output.find("VEKTRO.INI: View must be off, hd or hd:2 to hd:6; the HD view stays off"),
               std::string::npos)
         << ini.output;
+    RemoveTree(dir);
+}
+
+// What VW_VIEW takes: off (or 1x, the frame alone), hd, and hd:K for K of 2 to 6; every
+// other value, a factor of 1 among them, ends the game at once with the message.
+TEST(HdView, VwViewTakesOffOneXHdAndTheFactorsTwoToSix) {
+    struct Case {
+        const char* view;
+        int width;   // of the HD capture; 0: none written, -1: refused
+    };
+    constexpr Case Cases[] = {
+        {"off", 0},   {"1x", 0},     {"hd", 960},  {"hd:2", 640}, {"hd:6", 1920},
+        {"hd:1", -1}, {"hd:0", -1},  {"hd:7", -1}, {"hd:", -1},   {"hd:22", -1},
+        {"2x", -1},   {"hd:2x", -1}, {"on", -1},   {"1", -1},     {"hd:-2", -1},
+    };
+    const std::string dir = MakeTempDir("hdvalues");
+    CopyFiles(VW_RUN_DIR, dir);
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(testing::Message() << "VW_VIEW=" << c.view);
+        std::remove((dir + "/hd.png").c_str());
+        const ProgramRun run = RunGame(dir, "30 capture-hd hd.png\n40 down 16\n", c.view);
+        if (c.width < 0) {
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_NE(run.errors.find(std::string("VW_VIEW must be off, hd or hd:K with K from 2 to 6, not \"") +
+                                      c.view + "\""),
+                      std::string::npos)
+                << run.errors;
+            EXPECT_FALSE(FileExists(dir + "/hd.png"));
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+        EXPECT_EQ(run.errors.find("VW_VIEW must"), std::string::npos) << run.errors;
+        EXPECT_EQ(FileExists(dir + "/hd.png"), c.width > 0);
+        if (c.width > 0) {
+            IndexedImage hd;
+            ASSERT_TRUE(ReadIndexedPng(dir + "/hd.png", hd));
+            EXPECT_EQ(hd.width, c.width);
+        }
+    }
     RemoveTree(dir);
 }

@@ -8,7 +8,7 @@
 #include "game/shell/game.h"
 #include "game/shell/mainloop.h"
 #include "game/world/objects.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "tests/support/run_program.h"
 
 TEST(RealTime, SixtyStepsPerSecondWhateverAFrameCosts) {

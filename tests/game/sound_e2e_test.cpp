@@ -212,6 +212,62 @@ TEST(GameSound, VolumeFortyIsFortyPercentOfVolumeHundred) {
     EXPECT_GT(a.left[size_t(start)], 7000);
 }
 
+// A volume beyond 0..100 counts as the nearer end however far beyond it lies: one too
+// long for 32 bits is as loud as 101 and 100, its negative as silent as -1. A word is the
+// default 80. Nothing is said about any of them.
+TEST(GameSound, VolumesOutOfRangeClampToTheNearerEnd) {
+    GameDir full("[Sound]\r\nVolume=100\r\n");
+    GameDir fallback("[Sound]\r\nVolume=80\r\n");
+    ASSERT_EQ(RunGame(full, ShotScript, "a.wav").exitCode, 0);
+    ASSERT_EQ(RunGame(fallback, ShotScript, "a.wav").exitCode, 0);
+    const std::string loud = ReadFile(full.File("a.wav")), usual = ReadFile(fallback.File("a.wav"));
+    ASSERT_NE(FirstSound(ReadMix(full.File("a.wav"))), -1);
+    struct Case {
+        const char* value;
+        const std::string* like;   // nullptr: silent
+    };
+    const Case cases[] = {
+        {"101", &loud},          {"99999999999", &loud}, {"$FFFFFFFFFFFF", &loud}, {"+4294967396", &loud},
+        {"-1", nullptr},         {"-99999999999", nullptr}, {"loud", &usual},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        GameDir dir(std::string("[Sound]\r\nVolume=") + c.value + "\r\n");
+        const ProgramRun run = RunGame(dir, ShotScript, "a.wav");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.output.find("Volume"), std::string::npos) << run.output;
+        if (c.like != nullptr)
+            EXPECT_TRUE(ReadFile(dir.File("a.wav")) == *c.like) << "not the mix of the volume it clamps to";
+        else
+            EXPECT_EQ(FirstSound(ReadMix(dir.File("a.wav"))), -1);
+    }
+}
+
+// A mute key that is not a scan code 1..127 is refused with a line naming it, and M mutes:
+// 300 would otherwise be 44 (Z), 0 no key at all.
+TEST(GameSound, AMuteKeyOutOfRangeIsNamedAndMMutes) {
+    const char* const values[] = {"300", "0", "128", "-206", "$12C", "M", "99999999999"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        GameDir dir(std::string("[Sound]\r\nKeyMute=") + value + "\r\n");
+        // Z (44) pressed first: a wrapped 300 would mute, and the shot would be silent.
+        const ProgramRun z = RunGame(dir, "20 down 44\n24 up 44\n200 down 57\n204 up 57\n400 down 16\n", "a.wav");
+        ASSERT_EQ(z.exitCode, 0) << z.errors;
+        EXPECT_NE(z.output.find(std::string("KeyMute=") + value +
+                                " not used: the mute key is a scan code 1..127, so M mutes.\n"),
+                  std::string::npos)
+            << z.output;
+        EXPECT_NE(FirstSound(ReadMix(dir.File("a.wav"))), -1) << "Z does not mute";
+        const ProgramRun m = RunGame(dir, "20 down 50\n24 up 50\n200 down 57\n204 up 57\n400 down 16\n", "a.wav");
+        ASSERT_EQ(m.exitCode, 0) << m.errors;
+        EXPECT_EQ(FirstSound(ReadMix(dir.File("a.wav"))), -1) << "M mutes";
+    }
+    // In range, nothing is said.
+    GameDir dir("[Sound]\r\nKeyMute=127\r\n");
+    const ProgramRun run = RunGame(dir, ShotScript, "a.wav");
+    EXPECT_EQ(run.output.find("KeyMute"), std::string::npos) << run.output;
+}
+
 TEST(GameSound, TheThrustLoopPlaysWhileTheThrustKeyIsHeld) {
     GameDir dir;
     // Held from tick 100 to 300: longer than THRUST.WAV's 100 ticks, so the loop comes round.

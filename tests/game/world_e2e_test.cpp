@@ -12,7 +12,7 @@
 #include "game/view/tilesheet.h"
 #include "game/world/objects.h"
 #include "game/world/world.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "tests/support/run_program.h"
 
 namespace {

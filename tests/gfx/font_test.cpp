@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/romfont.h"
+#include "platform/pc/romfont.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx/screen.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/machine.h"
-#include "platform/mouse.h"
-#include "platform/video.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
-#include "platform/machine.h"
-#include "platform/mouse.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse.h"
 
 namespace {
 

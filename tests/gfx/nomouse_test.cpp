@@ -4,7 +4,7 @@
 
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gfx/palette.h"
-#include "platform/dosfile.h"
-#include "platform/video.h"
+#include "platform/pc/dosfile.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "tests/gfx/frame.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "platform/romfont.h"
+#include "platform/pc/romfont.h"
 #include "tests/gfx/frame.h"
 
 namespace {

@@ -569,3 +569,49 @@ TEST_F(RenderMapTest, TheHdSpritesEveryKthPixelIsTheFramesPixel) {
         }
     }
 }
+
+// A square smaller than the turned bitmap (a halfSize below what the turn needs) cuts
+// the sprite at its edges: every path writes only inside the square, and the same
+// pixels as the scalar loops, whichever lanes of a row run past the square's end.
+TEST_F(RenderMapTest, TheHdSpriteStaysInsideASquareSmallerThanItsBitmap) {
+    constexpr int Side = 40;
+    constexpr int16_t Centre = 20;
+    uint8_t bitmap[256];
+    for (int n = 0; n < 256; ++n) bitmap[n] = uint8_t(1 + n % 250);   // no transparent texel
+    for (const int32_t scale : {65536, 131072}) {
+        for (int a = 0; a < 256; a += 9) {
+            for (const int16_t half : {int16_t(0), int16_t(1), int16_t(2), int16_t(4), int16_t(7)}) {
+                for (const int k : {1, 2, 3, 5}) {
+                    const int pitch = Side * k;
+                    std::vector<uint8_t> background(size_t(pitch) * size_t(pitch));
+                    for (size_t n = 0; n < background.size(); ++n) background[n] = uint8_t(251 + n % 5);
+                    std::vector<uint8_t> reference = background;
+                    DrawRotatedSpriteAtWith(MapPath::Scalar, k, reference.data(), pitch, Centre, Centre, uint8_t(a),
+                                            half, scale, bitmap);
+                    const int from = (Centre - half) * k, to = (Centre + half) * k + k - 1;
+                    int outside = 0, inside = 0;
+                    for (int y = 0; y < pitch; ++y)
+                        for (int x = 0; x < pitch; ++x) {
+                            const size_t n = size_t(y) * size_t(pitch) + size_t(x);
+                            const bool in = x >= from && x <= to && y >= from && y <= to;
+                            (in ? inside : outside) += reference[n] != background[n];
+                        }
+                    ASSERT_EQ(outside, 0) << "scalar, scale " << scale << " turn " << a << " half " << half;
+                    if (half <= 4) {
+                        ASSERT_EQ(inside, (to - from + 1) * (to - from + 1)) << "the bitmap covers the whole square";
+                    }
+                    for (const MapPath path : {MapPath::Avx2, MapPath::Avx512}) {
+                        if (!MapPathAvailable(path))
+                            continue;
+                        std::vector<uint8_t> drawn = background;
+                        DrawRotatedSpriteAtWith(path, k, drawn.data(), pitch, Centre, Centre, uint8_t(a), half, scale,
+                                                bitmap);
+                        ASSERT_EQ(Compare(drawn, reference).count, 0)
+                            << MapPathName(path) << ", scale " << scale << " turn " << a << " half " << half << " k "
+                            << k;
+                    }
+                }
+            }
+        }
+    }
+}

@@ -7,11 +7,11 @@
 
 #include <unistd.h>
 
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/mouse.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/runtime.h"
+#include "platform/pc/video.h"
 
 namespace {
 ExitHandler previousFirst;    // handler replaced by FirstHandler

@@ -194,9 +194,14 @@ press 280 36 1
     ASSERT_EQ(done, 0);
     ASSERT_EQ(original.exitCode, 0) << original.errors;
     const std::string dash = "\u2014";
-    EXPECT_EQ(ReadFile(recorded + "/loaded.title"), "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + " T.LEV\"\n");
-    EXPECT_EQ(ReadFile(recorded + "/changed.title"), "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + " T.LEV *\"\n");
-    EXPECT_EQ(ReadFile(recorded + "/saved.title"), "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + " T.LEV\"\n");
+    // The title also names the level cell under the pointer: after OK at (210, 45) cell
+    // (13, 2), empty; after the stamp at (8, 8) in the view moved three rows down, (0, 3).
+    EXPECT_EQ(ReadFile(recorded + "/loaded.title"),
+              "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + " T.LEV " + dash + " 13, 2: empty\"\n");
+    EXPECT_EQ(ReadFile(recorded + "/changed.title"),
+              "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + " T.LEV * " + dash + " 0, 3: tile 12\"\n");
+    EXPECT_EQ(ReadFile(recorded + "/saved.title"),
+              "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + " T.LEV " + dash + " 0, 3: tile 12\"\n");
     // Saved: (4, 4), and (0, 3) stamped after the wheel moved the view three rows down;
     // the stamp at (2, 2) was taken back.
     std::string expected = "T.PAL\r\nT.TIL\r\nT.DAT\r\n19 14\r\n";

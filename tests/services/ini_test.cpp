@@ -80,9 +80,11 @@ const SectionCase SectionCases[] = {
     {"last line without line end", "[S]\r\nk=9", {Old, Old, Old, "9", "9"}},
     {"Ctrl-Z ends the file", "[S]\r\nk=1\x1a\r\nAlpha=2\r\n", {Old, Old, Old, "1", "1"}},
     {"Ctrl-Z at a line start", "[S]\r\nk=1\r\n\x1a" "Alpha=2\r\n", {Old, Old, Old, "1", "1"}},
-    {"LF alone is no line end", "[S]\nk=1\nAlpha=2\n", {Old, Old, Old, Old, Old}},
-    {"LF-only lines after a header are one line",
-     "[S]\r\nk=1\nAlpha=2\n", {Old, Old, Old, Old, Old}},
+    {"LF alone ends a line", "[S]\nk=1\nAlpha=2\n", {Old, "2", Old, "1", "1"}},
+    {"LF-only lines after a CR LF header", "[S]\r\nk=1\nAlpha=2\n", {Old, "2", Old, "1", "1"}},
+    {"LF after CR is one line end, not two", "[S]\r\n\r\nk=1\r\n", {Old, Old, Old, "1", "1"}},
+    {"LF then CR: an empty line between", "[S]\n\rk=1\n\rAlpha=2", {Old, "2", Old, "1", "1"}},
+    {"LF-only file ends its section", "[S]\nk=1\n[T]\nAlpha=2\n", {Old, Old, Old, "1", "1"}},
     {"tab before = is part of the key", "[S]\r\nk\t=1\r\n", {Old, Old, Old, Old, Old}},
     {"unclosed quote keeps the rest", "[S]\r\nk=\"a ; b = c\r\n", {Old, Old, Old, "\"a ; b = c", "\"a ; b = c"}},
 };
@@ -107,12 +109,14 @@ TEST(ReadIniSection, AssignsTheKeysOfTheWantedSection) {
     }
 }
 
-TEST(ReadIniSection, LfOnlyFileIsOneLineWithItsLineFeeds) {
+// A line feed ends a line: no key or value ever holds one.
+TEST(ReadIniSection, LfOnlyFileIsReadLineByLine) {
     ScratchDir dir;
     ScratchDir::Write("TEST.INI", "[S]\r\nk=1\nAlpha=2\n");
-    IniPair pairs[] = {{"k=1\nAlpha", Old}};
-    EXPECT_EQ(ReadIniSection("TEST.INI", "S", 1, pairs), 0);
-    EXPECT_EQ(pairs[0].value, "2\n");
+    IniPair pairs[] = {{"k=1\nAlpha", Old}, {"Alpha", Old}};
+    EXPECT_EQ(ReadIniSection("TEST.INI", "S", 2, pairs), 0);
+    EXPECT_EQ(pairs[0].value, Old);
+    EXPECT_EQ(pairs[1].value, "2");
 }
 
 TEST(ReadIniSection, LongLineIsCutAt255AndTheRestSkipped) {
@@ -133,14 +137,19 @@ TEST(ReadIniSection, CutComesBeforeBlanksAreRemoved) {
     EXPECT_EQ(pairs[0].value, Old);
 }
 
-TEST(ReadIniSection, LfOnlyFileLongerThan255ReadsOnlyItsStart) {
+// Each line of an LF-only file is a line of its own, however long the file: the 255
+// characters are a line's limit, not the file's.
+TEST(ReadIniSection, LfOnlyFileLongerThan255ReadsEveryLine) {
     ScratchDir dir;
     std::string file = "[S]\r\n";
     for (int i = 0; i < 40; ++i) file += "Alpha=" + std::to_string(i) + "\n";
-    IniPair pairs[] = {{"Alpha", Old}};
+    file += "k=" + std::string(300, 'x') + "\nKeyQuit=16\n";
+    IniPair pairs[] = {{"Alpha", Old}, {"k", Old}, {"KeyQuit", Old}};
     ScratchDir::Write("TEST.INI", file);
-    EXPECT_EQ(ReadIniSection("TEST.INI", "S", 1, pairs), 0);
-    EXPECT_EQ(pairs[0].value, Old);
+    EXPECT_EQ(ReadIniSection("TEST.INI", "S", 3, pairs), 0);
+    EXPECT_EQ(pairs[0].value, "39");
+    EXPECT_EQ(pairs[1].value, std::string(253, 'x')) << "a long line is cut at 255 as with CR LF";
+    EXPECT_EQ(pairs[2].value, "16");
 }
 
 TEST(ReadIniSection, FileThatCannotBeOpenedGivesOneAndTouchesNothing) {

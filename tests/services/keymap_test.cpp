@@ -5,8 +5,8 @@
 #include <string>
 
 #include "game/shell/keymap.h"
-#include "platform/console.h"
-#include "platform/runtime.h"
+#include "platform/pc/console.h"
+#include "platform/pc/runtime.h"
 #include "scratch_dir.h"
 
 // For comparing and printing whole mappings in the checks below.
@@ -68,7 +68,8 @@ const FileCase FileCases[] = {
     {"two actions on one code", "[KeyboardMapping]\r\nKeyShoot=57\r\nKeyMissle=57\r\n",
      {0, 0, 0, 0, 0, 0, 57, 57}},
     {"the old spelling only", "[KeyboardMapping]\r\nKeyMissile=28\r\n", {}},
-    {"LF-only line ends", "[KeyboardMapping]\nKeyQuit=1\n", {}},
+    {"LF-only line ends, as Linux editors write", "[KeyboardMapping]\nKeyQuit=1\nKeyThrust=72\n", {1, 72}},
+    {"LF-only lines after a CR LF header", "[KeyboardMapping]\r\nKeyQuit=16\nKeyJump=36\n", {16, 0, 0, 0, 36}},
 };
 
 TEST(LoadKeyMapping, FilesAndSections) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/services/random.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

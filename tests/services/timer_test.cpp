@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/services/timer.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

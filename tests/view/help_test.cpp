@@ -12,7 +12,7 @@
 #include "game/view/tilesheet.h"
 #include "game/view/view.h"
 #include "gfx/text.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "tests/view/view_fixture.h"
 
 using viewtest::Frame;

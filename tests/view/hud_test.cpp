@@ -12,7 +12,9 @@
 #include "game/view/tilesheet.h"
 #include "game/view/view.h"
 #include "gfx/text.h"
-#include "platform/video.h"
+#include "platform/pc/hdview.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/video.h"
 #include "tests/view/view_fixture.h"
 
 using viewtest::Frame;
@@ -256,4 +258,95 @@ TEST(DrawFrame, EndsWithTheCopyToTheScreen) {
     Frame frame;
     ProjectAndDraw();
     EXPECT_EQ(0, std::memcmp(VideoMemory(), frame.bytes.data(), viewtest::FrameBytes));
+}
+
+//-----------------------------------------------------------------------------
+// The HD view
+//-----------------------------------------------------------------------------
+namespace {
+
+// The HD picture of the frame last shown, as the machine composes it.
+std::vector<uint8_t> ShownHdPicture() {
+    const int k = HdViewShownFactor();
+    std::vector<uint8_t> picture(size_t(64000) * size_t(k) * size_t(k));
+    if (k != 0)
+        ComposeHdFrame(VideoMemory(), picture.data());
+    return picture;
+}
+
+// The view switched on (the headless machine's factor, 3) in mode 13h, for a test.
+struct HdViewOn {
+    HdViewOn() {
+        HdViewResetForTests();
+        SetGraphicsMode();
+        EXPECT_TRUE(HdViewToggle());
+    }
+    ~HdViewOn() { HdViewResetForTests(); }
+};
+
+}  // namespace
+
+// Pixel art drawn over a turned sprite in one frame and gone in the next hides the finer
+// layer only in the frame that has it: the mask starts clear every frame.
+TEST(DrawFrame, PixelArtOfOneFrameLeavesNoMarkInTheNext) {
+    const HdViewOn view;
+    SetUpWorld();
+    std::array<uint8_t, 256> pattern{};
+    for (int n = 0; n < 256; ++n)
+        pattern[size_t(n)] = uint8_t(40 + (n % 16 + n / 16) % 2 * 8 + n % 5);
+    GameObject& sprite = PlaceObject(3, 5000, 7000 + 12800, 21);
+    Sprites[3].bitmap = pattern.data();
+    GameObject& dot = PlaceObject(2, 5000, 7000 + 12800, 0);
+    dot.flags = uint8_t(dot.flags | particle);
+    dot.aux = 33;
+    dot.flags = 0;   // not there in the first frame
+    Frame frame;
+    ProjectAndDraw();
+    ASSERT_TRUE(sprite.flags & onScreen);
+    ASSERT_EQ(HdViewShownFactor(), 3);
+    const std::vector<uint8_t> maskBefore(HdViewMask(), HdViewMask() + 64000);
+    const std::vector<uint8_t> pictureBefore = ShownHdPicture();
+
+    dot.flags = uint8_t(inUse | collidable | particle);   // the second frame: a dot over the sprite
+    ProjectAndDraw();
+    const int x = dot.screenX, y = dot.screenY;
+    ASSERT_EQ(frame.At(x, y), 33);
+    EXPECT_NE(HdViewMask()[y * 320 + x], 0) << "pixel art is marked";
+    const std::vector<uint8_t> pictureWithDot = ShownHdPicture();
+    const size_t width = 320 * 3;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(pictureWithDot[size_t(3 * y + r) * width + size_t(3 * x + c)], 33) << "the dot, magnified";
+    // The layer under the dot is finer than a magnified pixel, so hiding it shows.
+    int finer = 0;
+    const uint8_t anchor = pictureBefore[size_t(3 * y) * width + size_t(3 * x)];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            finer += pictureBefore[size_t(3 * y + r) * width + size_t(3 * x + c)] != anchor;
+    ASSERT_GT(finer, 0) << "a place where the layer differs from the magnified frame";
+
+    dot.flags = 0;   // the third frame: the dot gone
+    ProjectAndDraw();
+    EXPECT_TRUE(std::vector<uint8_t>(HdViewMask(), HdViewMask() + 64000) == maskBefore) << "the mask as before the dot";
+    const std::vector<uint8_t> pictureAfter = ShownHdPicture();
+    EXPECT_TRUE(pictureAfter == pictureBefore) << "the finer layer shows again where the dot was";
+}
+
+// In text mode no frame is drawn with a layer, whatever the view's setting; back in mode
+// 13h the factor comes back.
+TEST(DrawFrame, TheHdViewHasNoFactorInTextMode) {
+    const HdViewOn view;
+    EXPECT_EQ(HdViewFactor(), 3);
+    SetTextMode();
+    EXPECT_EQ(HdViewFactor(), 0);
+    EXPECT_EQ(HdViewFactor(), 0) << "asked again";
+    SetGraphicsMode();
+    EXPECT_EQ(HdViewFactor(), 3);
+    SetUpWorld(30);
+    Frame frame;
+    ProjectAndDraw();
+    EXPECT_EQ(HdViewShownFactor(), 3);
+    SetTextMode();
+    EXPECT_EQ(HdViewShownFactor(), 0) << "nothing of the layer shows in text mode";
+    SetGraphicsMode();
 }

@@ -9,7 +9,7 @@
 #include "game/shell/level.h"
 #include "game/shell/mainloop.h"
 #include "game/view/sine.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "tests/view/view_fixture.h"
 
 using viewtest::Frame;

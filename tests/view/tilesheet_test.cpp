@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/view/tilesheet.h"
-#include "platform/runtime.h"
+#include "platform/pc/runtime.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -11,7 +11,8 @@
 //     the native programs on the headless machine: the captures hold the same pictures
 //     (header, palette and every pixel, byte for byte; the page stores its PNGs
 //     uncompressed), the console output is the same, and the saved level's bytes are the
-//     native run's, and so is the game's sound file;
+//     native run's, and so is the game's sound file; so does the editor loading a level by
+//     its typed name and saving it, with Save onto another level asked about and cancelled;
 //   - the game on the real clock: frames are shown, and a key pressed in the page reaches
 //     the game (held Q ends it, with its closing lines on the page's console), after which
 //     the page's audio plays the sound device's mix;
@@ -240,6 +241,35 @@ function editorScript() {
     at("capture stamped.png"); tick += 5;
     dialog([280, 22], 0);
     at("capture saved.png"); tick += 5;
+    click(280, 36);
+    return lines.join("\n") + "\n";
+}
+
+// The editor: VEKTRO00.LEV chosen in the list, then VEKTRO01.LEV loaded by its typed name,
+// stamped and saved with OK in Save's dialog, which offers the loaded file; then Save onto
+// VEKTRO00.LEV from the list asks first, and Cancel leaves it as it was.
+function editorSaveTargetScript() {
+    const lines = [];
+    let tick = 10;
+    const at = (event) => lines.push(`${tick} ${event}`);
+    const mouse = (x, y, b) => at(`mouse ${x} ${y} ${b}`);
+    const click = (x, y, after = 30) => { mouse(x, y, 1); tick += 10; mouse(x, y, 0); tick += after; };
+    const key = (code, after = 4) => { at(`down ${code}`); tick += 2; at(`up ${code}`); tick += after; };
+    const park = () => { mouse(300, 195, 0); tick += 5; };
+    click(280, 8); click(100, 58); click(210, 45, 60);
+    click(280, 8);
+    for (const code of [47, 18, 37, 20, 19, 24, 11, 2]) key(code);   // V E K T R O 0 1
+    key(28, 60);   // Enter
+    click(283, 50); mouse(20, 5, 2); tick += 10; mouse(20, 5, 0); tick += 30; click(283, 50);
+    click(8, 8, 20);
+    click(280, 22); park();
+    at("capture offered.png"); tick += 5;
+    click(210, 45, 60); park();
+    at("capture saved.png"); tick += 5;
+    click(280, 22); click(100, 58); click(210, 45, 60); park();
+    at("capture ask.png"); tick += 5;
+    click(200, 135, 40); park();
+    at("capture kept.png"); tick += 5;
     click(280, 36);
     return lines.join("\n") + "\n";
 }
@@ -558,6 +588,15 @@ try {
     const editorDir = await sameRunCase(browser, server, { name: "editor, load pick stamp save", page: "editor.html", program: "worldedit",
         args: [], script: editorScript(), env: time,
         files: ["loaded.png", "picker.png", "stamped.png", "saved.png", "VEKTRO00.LEV"] });
+    const targetDir = await sameRunCase(browser, server, { name: "editor, typed load then save", page: "editor.html",
+        program: "worldedit", args: [], script: editorSaveTargetScript(), env: time,
+        files: ["offered.png", "saved.png", "ask.png", "kept.png", "VEKTRO00.LEV", "VEKTRO01.LEV"] });
+    const bundled = name => fs.readFileSync(path.join(nativeBuild, "run", name));
+    const saved = name => fs.readFileSync(path.join(targetDir, name));
+    check("editor, typed load then save: level 0 is byte for byte the bundled one",
+          Buffer.compare(saved("VEKTRO00.LEV"), bundled("VEKTRO00.LEV")) === 0);
+    check("editor, typed load then save: level 1, loaded by its typed name, is the one saved",
+          Buffer.compare(saved("VEKTRO01.LEV"), bundled("VEKTRO01.LEV")) !== 0);
     await realClockCase(browser, server);
     await realClockEditorCase(browser, server, editorDir);
     await levelgenCase(browser, server);

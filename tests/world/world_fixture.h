@@ -13,7 +13,7 @@
 #include "game/view/sine.h"
 #include "game/view/tilesheet.h"
 #include "game/world/world.h"
-#include "platform/runtime.h"
+#include "platform/pc/runtime.h"
 
 namespace worldtest {
 

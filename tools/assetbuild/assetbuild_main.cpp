@@ -14,7 +14,7 @@
 // The first five build data files; the others draw pictures of them for looking at, and
 // the installed programs' icons (tiles of the game's sheets on a transparent ground).
 // iconpixels writes the 16 x 16 icon as C++ source, the 256 pixels of an initialiser as
-// 0xAARRGGBB words, row by row: the windows carry it (platform/window_x11.cpp).
+// 0xAARRGGBB words, row by row: the windows carry it (platform/window/window_x11.cpp).
 #include "tools/assetbuild/assetbuild.h"
 #include "tools/assetbuild/render.h"
 

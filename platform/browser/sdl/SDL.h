@@ -1,5 +1,5 @@
 // platform/browser/sdl/SDL.h -- in the web build, the part of SDL's audio interface that the
-// sound device (platform/sound.cpp) uses, given by the browser's audio
+// sound device (platform/pc/sound.cpp) uses, given by the browser's audio
 // (platform/browser/audio.cpp), so that the device's code is the same on every machine.
 // Nothing else of SDL exists in the page.
 #pragma once

@@ -1,0 +1,207 @@
+// platform/pc/exec.cpp -- running another program of the suite: where it is, the scratch
+// directory it runs in, its environment, and the wait for its end.
+//
+// Sections: [Where the programs are] [Scratch directories] [The child's environment]
+//           [Running]
+#include "platform/pc/exec.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <ftw.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/pc/delivery.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/settings.h"
+
+extern char** environ;
+
+//-----------------------------------------------------------------------------
+// [Where the programs are]
+//-----------------------------------------------------------------------------
+std::string SuiteProgramPath(std::string_view name) {
+    std::vector<char> self(4096);
+    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (n <= 0) return "";
+    std::string path(self.data(), size_t(n));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    path.erase(slash + 1);
+    path += name;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) return "";
+    return path;
+}
+
+//-----------------------------------------------------------------------------
+// [Scratch directories]
+//-----------------------------------------------------------------------------
+namespace {
+std::string CurrentDirectory() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return "";
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+    return remove(path) == 0 || errno == ENOENT ? 0 : -1;
+}
+}  // namespace
+
+std::string MakeScratchDirectory(std::string_view except, std::string& why) {
+    const std::string here = CurrentDirectory();
+    if (here.empty()) {
+        why = std::string("the current directory cannot be named (") + strerror(errno) + ")";
+        return "";
+    }
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/vektorwhirl-play.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        why = "no scratch directory can be made in " + pattern.substr(0, pattern.rfind('/')) + " (" +
+              strerror(errno) + ")";
+        return "";
+    }
+    const std::string scratch = pattern;
+    DIR* dir = opendir(here.c_str());
+    if (dir == nullptr) {
+        why = std::string("the current directory cannot be read (") + strerror(errno) + ")";
+        RemoveScratchDirectory(scratch);
+        return "";
+    }
+    const std::string left(except);
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+        if (!left.empty() && strcasecmp(name, left.c_str()) == 0) continue;
+        if (symlink((here + "/" + name).c_str(), (scratch + "/" + name).c_str()) != 0) {
+            why = std::string("the scratch directory cannot show ") + name + " (" + strerror(errno) + ")";
+            closedir(dir);
+            RemoveScratchDirectory(scratch);
+            return "";
+        }
+    }
+    closedir(dir);
+    return scratch;
+}
+
+void RemoveScratchDirectory(const std::string& path) {
+    if (path.empty()) return;
+    // Depth first and without following links: what the links point to is never touched.
+    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+//-----------------------------------------------------------------------------
+// [The child's environment]
+//-----------------------------------------------------------------------------
+namespace {
+// Settings that belong to this run alone: the child gets its own or none.
+constexpr const char* ParentOnly[] = {"VW_SCRIPT=", "VW_RECORD=", "VW_TICK_LIMIT=", "VW_CHILD_SCRIPT=",
+                                      "VW_CHILD_TICK_LIMIT=", "VW_PAD_MAPPING="};
+static_assert(sizeof ParentOnly / sizeof ParentOnly[0] == 6, "the settings the child does not inherit as they are");
+
+bool StartsWith(const char* text, const char* prefix) {
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// A file setting of this program made absolute: the child runs in another directory.
+std::string Absolute(const std::string& name, const std::string& here) {
+    if (name.empty() || name[0] == '/' || here.empty()) return name;
+    return here + "/" + name;
+}
+
+std::vector<std::string> ChildEnvironment() {
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e) {
+        bool own = false;
+        for (const char* prefix : ParentOnly) own = own || StartsWith(*e, prefix);
+        if (!own) variables.emplace_back(*e);
+    }
+    const PlatformSettings& s = Settings();
+    const std::string here = CurrentDirectory();
+    if (!s.childScriptPath.empty()) variables.push_back("VW_SCRIPT=" + Absolute(s.childScriptPath, here));
+    if (s.childTickLimitSet) {
+        variables.push_back("VW_TICK_LIMIT=" + std::to_string(s.childTickLimit));
+    } else if (s.machine == MachineKind::Headless) {
+        variables.push_back("VW_TICK_LIMIT=" + std::to_string(s.tickLimit));
+    }
+    if (!s.padMapping.empty()) variables.push_back("VW_PAD_MAPPING=" + Absolute(s.padMapping, here));
+    return variables;
+}
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Running]
+//-----------------------------------------------------------------------------
+int RunChildProgram(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& directory, std::string& why) {
+    std::vector<std::string> argumentTexts{program};
+    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argumentTexts) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment();
+    std::vector<char*> envp;
+    for (std::string& v : environment) envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    // The child starts with the host's own signal handling: nothing blocked, the signals
+    // this program catches or ignores back at their defaults.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+
+    MachineChildRunning(true);
+    pid_t child = 0;
+    const int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    int code = -1;
+    if (error != 0) {
+        why = strerror(error);
+    } else {
+        // The parent waits as DOS let it: its own clock and input stand still meanwhile.
+        bool passedOn = false;
+        int status = 0;
+        for (;;) {
+            const pid_t r = waitpid(child, &status, WNOHANG);
+            if (r == child) break;
+            if (r < 0 && errno != EINTR) {
+                why = strerror(errno);
+                status = -1;
+                break;
+            }
+            if (!passedOn && BreakPending()) {
+                kill(child, SIGTERM);
+                passedOn = true;
+            }
+            timespec pause{0, 10'000'000};
+            nanosleep(&pause, nullptr);
+        }
+        if (status != -1) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    MachineChildRunning(false);
+    return code;
+}

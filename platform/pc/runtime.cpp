@@ -1,0 +1,540 @@
+// platform/pc/runtime.cpp -- program start and end: the command line, the platform settings,
+// the allocator, the exit-handler chain, run-time errors and the host's signals.
+//
+// Sections: [Command line] [Settings] [Memory] [Exit handlers] [Code addresses]
+//           [Signals] [Start]
+#include "platform/pc/runtime.h"
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <termios.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/pc/console.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/settings.h"
+
+int ExitCode;
+bool ErrorAddressSet;
+CodeAddress ErrorAddress;
+
+//-----------------------------------------------------------------------------
+// [Command line]
+//-----------------------------------------------------------------------------
+namespace {
+std::vector<std::string> arguments;   // argv converted to code page 437, [0] the program
+}
+
+int ParamCount() {
+    return arguments.empty() ? 0 : int(arguments.size()) - 1;
+}
+
+std::string ParamStr(int index) {
+    if (index < 0 || index >= int(arguments.size())) return {};
+    return arguments[size_t(index)];
+}
+
+//-----------------------------------------------------------------------------
+// [Settings]
+//-----------------------------------------------------------------------------
+namespace {
+bool settingsRead;              // the settings below have been read
+PlatformSettings settings;      // the VW_* settings in force
+bool programDefaultsWanted;     // RuntimeStart ran: default to the window machine
+
+bool ParseUnsigned(const char* text, uint64_t maximum, uint64_t& value) {
+    if (text == nullptr || *text == 0) return false;
+    uint64_t v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        uint64_t digit = uint64_t(*p - '0');
+        if (v > (maximum - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+}  // namespace
+
+bool ParseTimeOfDay(std::string_view text, uint32_t& hundredths) {
+    // HH:MM[:SS[.CC]]
+    uint32_t parts[4] = {0, 0, 0, 0};
+    int part = 0;
+    int digits = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > 2) return false;
+            parts[part] = parts[part] * 10 + uint32_t(c - '0');
+        } else if ((c == ':' && part < 2) || (c == '.' && part == 2)) {
+            if (digits == 0) return false;
+            ++part;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || part < 1) return false;
+    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return false;
+    hundredths = ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 100 + parts[3];
+    return true;
+}
+
+bool ParseFrameTicks(std::string_view text, PlatformSettings& s) {
+    constexpr uint64_t MostTicks = 1000000;
+    auto number = [](std::string_view t, uint64_t maximum, uint64_t& v) {
+        return !t.empty() && ParseUnsigned(std::string(t).c_str(), maximum, v);
+    };
+    uint64_t a = 0, b = 0, seed = 1;
+    s.frameTicksList.clear();
+    s.frameTicksRange = false;
+    if (const size_t dash = text.find('-'); dash != std::string_view::npos) {
+        std::string_view high = text.substr(dash + 1);
+        if (const size_t at = high.find('@'); at != std::string_view::npos) {
+            if (!number(high.substr(at + 1), UINT32_MAX, seed)) return false;
+            high = high.substr(0, at);
+        }
+        if (!number(text.substr(0, dash), MostTicks, a) || !number(high, MostTicks, b) || a > b) return false;
+        s.frameTicksRange = true;
+        s.frameTicksMin = uint32_t(a);
+        s.frameTicksMax = uint32_t(b);
+        s.frameTicksSeed = uint32_t(seed);
+        s.frameTicks = uint32_t(a);
+        return true;
+    }
+    std::vector<uint32_t> list;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        if (!number(item, MostTicks, a)) return false;
+        list.push_back(uint32_t(a));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    s.frameTicks = list.front();
+    if (list.size() > 1) s.frameTicksList = std::move(list);
+    return true;
+}
+
+bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error) {
+    s = PlatformSettings{};
+    s.machine = programDefaults ? MachineKind::Window : MachineKind::Headless;
+    s.frameTicks = 4;
+    s.tickLimit = 72000;
+    s.scale = ScaleMode::Aspect;
+    s.present = PresentPath::Auto;
+    s.failWritesAfter = -1;
+    s.startHundredths = 12 * 60 * 60 * 100;
+
+    if (const char* v = getenv("VW_MACHINE"); v && *v) {
+        if (strcmp(v, "headless") == 0) {
+            s.machine = MachineKind::Headless;
+        } else if (strcmp(v, "window") == 0) {
+            s.machine = MachineKind::Window;
+        } else {
+            error = std::string("VW_MACHINE must be \"window\" or \"headless\", not \"") + v + "\"";
+            return false;
+        }
+    }
+    if (const char* v = getenv("VW_SCRIPT"); v && *v) s.scriptPath = v;
+    uint64_t n = 0;
+    if (const char* v = getenv("VW_FRAME_TICKS"); v && *v) {
+        if (!ParseFrameTicks(v, s)) {
+            error = std::string("VW_FRAME_TICKS must be a number of ticks, a list A,B,... or a range "
+                                "MIN-MAX[@SEED], not \"") + v + "\"";
+            return false;
+        }
+    }
+    if (const char* v = getenv("VW_RECORD"); v && *v) s.recordPath = v;
+    if (const char* v = getenv("VW_TIME"); v && *v) {
+        if (!ParseTimeOfDay(v, s.startHundredths)) {
+            error = std::string("VW_TIME must be a time of day HH:MM:SS.CC, not \"") + v + "\"";
+            return false;
+        }
+        s.timeSet = true;
+    }
+    if (const char* v = getenv("VW_TICK_LIMIT"); v && *v) {
+        if (!ParseUnsigned(v, UINT64_MAX / 2 / ClocksPerTick, n)) {
+            error = std::string("VW_TICK_LIMIT must be a number of ticks, not \"") + v + "\"";
+            return false;
+        }
+        s.tickLimit = n;
+    }
+    if (const char* v = getenv("VW_SCALE"); v && *v) {
+        if (strcmp(v, "aspect") == 0) {
+            s.scale = ScaleMode::Aspect;
+        } else if (strcmp(v, "integer") == 0) {
+            s.scale = ScaleMode::Integer;
+        } else if (strcmp(v, "nearest") == 0) {
+            s.scale = ScaleMode::Nearest;
+        } else {
+            error = std::string("VW_SCALE must be aspect, integer or nearest, not \"") + v + "\"";
+            return false;
+        }
+    }
+    if (const char* v = getenv("VW_VIEW"); v && *v) {
+        if (!ParseHdView(v, s.view, s.viewFactor)) {
+            error = std::string("VW_VIEW must be off, hd or hd:K with K from 2 to 6, not \"") + v + "\"";
+            return false;
+        }
+        s.viewSet = true;
+    }
+    if (const char* v = getenv("VW_PRESENT"); v && *v) {
+        if (strcmp(v, "auto") == 0) {
+            s.present = PresentPath::Auto;
+        } else if (strcmp(v, "gpu") == 0) {
+            s.present = PresentPath::Gpu;
+        } else if (strcmp(v, "cpu") == 0) {
+            s.present = PresentPath::Cpu;
+        } else {
+            error = std::string("VW_PRESENT must be auto, gpu or cpu, not \"") + v + "\"";
+            return false;
+        }
+    }
+    if (const char* v = getenv("VW_MOUSE"); v && *v) {
+        if (strcmp(v, "none") == 0) {
+            s.mouseAbsent = true;
+        } else if (strcmp(v, "present") != 0) {
+            error = std::string("VW_MOUSE must be none or present, not \"") + v + "\"";
+            return false;
+        }
+    }
+    if (const char* v = getenv("VW_MEMORY_LIMIT"); v && *v) {
+        if (!ParseUnsigned(v, UINT64_MAX, n)) {
+            error = std::string("VW_MEMORY_LIMIT must be a number of bytes, not \"") + v + "\"";
+            return false;
+        }
+        s.memoryLimit = n;
+    }
+    if (const char* v = getenv("VW_NO_FAULT_HANDLER"); v != nullptr) s.noFaultHandler = true;
+    if (const char* v = getenv("VW_FAIL_WRITES_AFTER"); v && *v) {
+        if (!ParseUnsigned(v, INT64_MAX, n)) {
+            error = std::string("VW_FAIL_WRITES_AFTER must be a number of bytes, not \"") + v + "\"";
+            return false;
+        }
+        s.failWritesAfter = int64_t(n);
+    }
+    if (const char* v = getenv("VW_FAIL_CLOSE"); v && *v) {
+        struct CloseFaultName {
+            const char* name;
+            CloseFault step;
+        };
+        constexpr CloseFaultName steps[] = {
+            {"flush", CloseFault::Flush}, {"sync", CloseFault::Sync}, {"rename", CloseFault::Rename}};
+        const std::string_view text = v;
+        const size_t colon = text.find(':');
+        const std::string_view step = text.substr(0, colon);
+        s.failClose = CloseFault::None;
+        for (const CloseFaultName& row : steps)
+            if (step == row.name) s.failClose = row.step;
+        n = 0;
+        const bool nthGiven = colon != std::string_view::npos;
+        if (s.failClose == CloseFault::None ||
+            (nthGiven && (!ParseUnsigned(std::string(text.substr(colon + 1)).c_str(), UINT32_MAX, n) || n == 0))) {
+            error = std::string("VW_FAIL_CLOSE must be flush, sync or rename, with :N for the Nth close only, "
+                                "not \"") + v + "\"";
+            return false;
+        }
+        s.failCloseNth = uint32_t(n);
+    }
+    if (const char* v = getenv("VW_PAD_MAPPING"); v && *v) s.padMapping = v;
+    if (const char* v = getenv("VW_AUDIO"); v && *v) s.audioPath = v;
+    if (const char* v = getenv("VW_CHILD_SCRIPT"); v && *v) s.childScriptPath = v;
+    if (const char* v = getenv("VW_CHILD_TICK_LIMIT"); v && *v) {
+        if (!ParseUnsigned(v, UINT64_MAX / 2 / ClocksPerTick, n)) {
+            error = std::string("VW_CHILD_TICK_LIMIT must be a number of ticks, not \"") + v + "\"";
+            return false;
+        }
+        s.childTickLimitSet = true;
+        s.childTickLimit = n;
+    }
+    return true;
+}
+
+const PlatformSettings& Settings() {
+    if (!settingsRead) {
+        settingsRead = true;
+        std::string error;
+        if (!ParseSettings(programDefaultsWanted, settings, error)) {
+            PlatformMessage(error);
+            Halt(2);
+        }
+    }
+    return settings;
+}
+
+//-----------------------------------------------------------------------------
+// [Memory]
+//-----------------------------------------------------------------------------
+namespace {
+uint64_t allocatedBytes;   // sum of the sizes of the blocks given out and not released
+uint64_t memoryLimit;      // 0, or the most that may be allocated at once
+}
+
+void SetMemoryLimit(uint64_t bytes) {
+    memoryLimit = bytes;
+}
+
+uint64_t AllocatedBytes() {
+    return allocatedBytes;
+}
+
+__attribute__((noinline)) void* Allocate(uint32_t size) {
+    if (size == 0) return nullptr;
+    const void* caller = __builtin_return_address(0);
+    if (memoryLimit != 0 && allocatedBytes + size > memoryLimit) RunErrorAt(203, caller);
+    void* block = calloc(1, size);
+    if (block == nullptr) RunErrorAt(203, caller);
+    allocatedBytes += size;
+    return block;
+}
+
+void Release(void* block, uint32_t size) {
+    if (block == nullptr) return;
+    assert(allocatedBytes >= size && "Release: more given back than was allocated");
+    allocatedBytes -= size;
+    free(block);
+}
+
+//-----------------------------------------------------------------------------
+// [Exit handlers]
+//-----------------------------------------------------------------------------
+namespace {
+void PlatformExitHandler();
+
+ExitHandler currentExitHandler = PlatformExitHandler;   // the head of the chain
+bool chainRunning;          // Halt has started the exit-handler chain
+bool finalExitRunning;      // PlatformFinalExit has started
+volatile sig_atomic_t inFaultHandler;   // ending from a fault: leave by _exit
+
+// The last handler of every chain.
+void PlatformExitHandler() {
+    PlatformFinalExit();
+}
+}  // namespace
+
+ExitHandler SetExitHandler(ExitHandler handler) {
+    assert(handler != nullptr && "SetExitHandler: a handler is required");
+    ExitHandler previous = currentExitHandler;
+    currentExitHandler = handler;
+    return previous;
+}
+
+std::string RunTimeErrorReport(int number, const CodeAddress& address) {
+    char text[96];
+    snprintf(text, sizeof text, "Runtime error %d at %04" PRIX32 ":%04" PRIX32 ".", number,
+             address.inMainProgram ? 0u : address.segment, address.offset);
+    return text;
+}
+
+void PlatformFinalExit() {
+    if (finalExitRunning) _exit(ExitCode & 0xFF);   // a fault while giving the machine back
+    finalExitRunning = true;
+    if (ErrorAddressSet) {
+        ConsoleWriteDirect(RunTimeErrorReport(ExitCode, ErrorAddress));
+        ConsoleWriteDirect("\r\n");
+    }
+    MachineShutdown();
+    ConsoleShutdown();
+    fflush(stdout);
+    fflush(stderr);
+    if (inFaultHandler) _exit(ExitCode & 0xFF);
+    exit(ExitCode & 0xFF);
+}
+
+void Halt(int code) {
+    if (!ErrorAddressSet) ExitCode = code;
+    if (chainRunning) PlatformFinalExit();   // ended again from inside a handler
+    chainRunning = true;
+    ExitHandler handler = currentExitHandler;
+    handler();
+    PlatformFinalExit();   // a handler that did not pass on
+}
+
+void RunErrorAt(int number, const void* address) {
+    ExitCode = number;
+    ErrorAddress = CodeAddressOf(address);
+    ErrorAddressSet = true;
+    Halt(number);
+}
+
+__attribute__((noinline)) void RunError(int number) {
+    RunErrorAt(number, __builtin_return_address(0));
+}
+
+//-----------------------------------------------------------------------------
+// [Code addresses]
+//-----------------------------------------------------------------------------
+namespace {
+// Any function of the main program: its object is the executable.
+__attribute__((noinline)) void MainProgramMarker() {
+    asm volatile("");
+}
+}  // namespace
+
+CodeAddress CodeAddressOf(const void* address) {
+    CodeAddress result{true, 0, 0};
+    Dl_info mainInfo{};
+    Dl_info info{};
+    const bool mainFound = dladdr(reinterpret_cast<void*>(&MainProgramMarker), &mainInfo) != 0;
+    const uintptr_t pc = reinterpret_cast<uintptr_t>(address);
+    if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
+        // Not in any loaded object (a jump through a bad pointer): keep the raw address.
+        result.inMainProgram = false;
+        result.segment = uint32_t((pc >> 4) >> 16);
+        result.offset = uint32_t(pc & 0xFFFFFFFFu);
+        return result;
+    }
+    const uintptr_t base = reinterpret_cast<uintptr_t>(info.dli_fbase);
+    result.offset = uint32_t(pc - base);
+    if (mainFound && info.dli_fbase == mainInfo.dli_fbase) return result;
+    result.inMainProgram = false;
+    result.segment = uint32_t((base >> 4) & 0xFFFFFFFFu);
+    return result;
+}
+
+//-----------------------------------------------------------------------------
+// [Signals]
+//-----------------------------------------------------------------------------
+namespace {
+volatile sig_atomic_t breakSignals;   // SIGINT/SIGTERM/SIGHUP received and not yet acted on
+volatile sig_atomic_t closeSignalled; // a SIGINT/SIGTERM/SIGHUP has ever been received
+bool breakChecking = true;            // Ctrl+C ends the program at console calls
+
+void BreakSignalHandler(int signal) {
+    if (breakSignals) {
+        // A second one while the first is still pending: the program is not listening,
+        // so the host's default action ends it.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigaction(signal, &fallback, nullptr);
+        raise(signal);
+        return;
+    }
+    breakSignals = 1;
+    closeSignalled = 1;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)   // the sanitizer reports memory faults itself
+alignas(16) uint8_t faultStack[256 * 1024];   // the alternate stack the fault handlers run on
+
+void FaultHandler(int signal, siginfo_t* info, void* context) {
+    if (inFaultHandler) _exit(ExitCode & 0xFF);   // a fault while reporting a fault
+    inFaultHandler = 1;
+    int number = 216;
+    if (signal == SIGFPE) {
+        number = (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF) ? 200 : 207;
+    }
+    const void* pc = info->si_addr;
+    auto* uc = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+    pc = reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    pc = reinterpret_cast<const void*>(uc->uc_mcontext.pc);
+#else
+    (void)uc;
+#endif
+    RunErrorAt(number, pc);
+}
+
+void InstallFaultHandlers() {
+    stack_t stack{};
+    stack.ss_sp = faultStack;
+    stack.ss_size = sizeof faultStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_sigaction = FaultHandler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(s, &action, nullptr);
+}
+#else
+void InstallFaultHandlers() {}
+#endif
+
+void InstallBreakHandlers() {
+    struct sigaction action {};
+    action.sa_handler = BreakSignalHandler;
+    action.sa_flags = 0;   // no SA_RESTART: a read of standard input must see the break
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // The terminal went away: end as for Ctrl+C; unless started with hang-ups ignored (nohup).
+    struct sigaction hangup {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);   // a closed pipe is a write error, not the end
+}
+}  // namespace
+
+bool BreakPending() {
+    return breakSignals != 0;
+}
+
+bool BreakChecking() {
+    return breakChecking;
+}
+
+void SetBreakChecking(bool on) {
+    breakChecking = on;
+}
+
+bool SignalCloseRequested() {
+    return closeSignalled != 0;
+}
+
+void CheckBreak() {
+    if (!breakChecking || !breakSignals) return;
+    breakSignals = 0;
+    // A terminal that echoes control characters has already shown the "^C".
+    bool echoed = false;
+    struct termios t {};
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && tcgetattr(STDIN_FILENO, &t) == 0)
+        echoed = (t.c_lflag & ECHOCTL) != 0 && (t.c_lflag & ECHO) != 0;
+    ConsoleWriteDirect(echoed ? "\r\n" : "^C\r\n");
+    Halt(255);
+}
+
+void PlatformMessage(std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    const char* p = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = write(STDERR_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [Start]
+//-----------------------------------------------------------------------------
+void RuntimeStart(int argc, char** argv) {
+    AnswerRendererQuestion();
+    arguments.clear();
+    for (int i = 0; i < argc; ++i) arguments.push_back(i == 0 ? std::string(argv[i]) : Utf8ToCp437(argv[i]));
+    programDefaultsWanted = true;
+    settingsRead = false;
+    InstallBreakHandlers();
+    const PlatformSettings& s = Settings();
+    SetMemoryLimit(s.memoryLimit);
+    SetFailWritesAfter(s.failWritesAfter);
+    SetFailClose(s.failClose, s.failCloseNth);
+    if (!s.noFaultHandler) InstallFaultHandlers();
+}

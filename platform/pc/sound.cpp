@@ -1,0 +1,289 @@
+// platform/pc/sound.cpp -- the sound device: the loaded sounds, the service the programs
+// call, and the two outputs, the headless machine's WAV file and the window machine's
+// SDL audio.
+//
+// Headless: the mix is made lazily, up to the program time of each call and at the end:
+// frame F of the file is mixed after every call made before program clock F * 4971 / 200,
+// so a sound started at program clock C begins at frame C * 200 / 4971. The file is
+// written under a temporary name and renamed over VW_AUDIO at the end, so a file it
+// replaces is never left half-written.
+//
+// Window: SDL pulls the mix from its audio thread in blocks of 256 frames (5.3 ms); the
+// program's calls change the voices with the device locked, so a sound starts within
+// that block and the host's own latency of the call.
+//
+// Sections: [State] [Outputs] [Service] [Machine]
+#include "platform/pc/sound.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include <span>
+#include <vector>
+
+#include "platform/host/mixer.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/inside.h"
+#include "platform/pc/settings.h"
+
+//-----------------------------------------------------------------------------
+// [State]
+//-----------------------------------------------------------------------------
+namespace {
+enum class Output : uint8_t { None, File, Device };
+
+// A loop being played: its voice and the start it belongs to.
+struct LoopVoice {
+    bool playing;
+    int voice;
+    uint32_t serial;
+};
+constexpr int LoopSlots = 8;
+
+WavSound sounds[SoundSlots];     // the loaded sounds, frames 0 for a free slot
+int soundCount;                  // slots handed out
+LoopVoice loops[LoopSlots];      // the loops playing
+bool started;                    // StartSoundDevice ran
+bool soundOn;                    // sounds are played at all
+bool muted;                      // SetSoundMuted
+Output output;                   // where the mix goes
+int fileFd = -1;                 // the headless file, written under tempPath
+std::string tempPath;            // its temporary name
+uint64_t framesMixed;            // frames of the file mixed and written
+uint64_t dataBytes;              // bytes of samples written
+bool fileFailed;                 // a write failed: the file is given up
+SDL_AudioDeviceID device;        // the window machine's audio device, 0 for none
+bool audioSubsystem;             // SDL's audio subsystem is ours to quit
+
+constexpr uint64_t LargestData = 0xFFFFFFFFull - WavHeaderBytes;   // what a WAV file can say
+
+//-----------------------------------------------------------------------------
+// [Outputs]
+//-----------------------------------------------------------------------------
+bool WriteAll(const void* data, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t w = write(fileFd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+void FileFailed(const std::string& why) {
+    if (!fileFailed) PlatformMessage("VW_AUDIO " + Settings().audioPath + ": " + why + "; no sound file written");
+    fileFailed = true;
+}
+
+void OpenFile() {
+    const std::string& path = Settings().audioPath;
+    tempPath = path + ".part" + std::to_string(getpid());
+    fileFd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fileFd < 0) {
+        FileFailed("cannot be written");
+        return;
+    }
+    const std::vector<uint8_t> header = WavHeader(0, 2, MixRate);
+    if (!WriteAll(header.data(), header.size())) FileFailed("cannot be written");
+    output = Output::File;
+}
+
+// Mixes the file up to the program's time.
+void CatchUp() {
+    if (output != Output::File) return;
+    const uint64_t due = ProgramClock() * FramesPerTick / ClocksPerTick;
+    int16_t block[FramesPerTick * 2 * 24];
+    while (framesMixed < due) {
+        uint64_t n = due - framesMixed;
+        if (n > FramesPerTick * 24) n = FramesPerTick * 24;
+        MixerMix(block, uint32_t(n));
+        framesMixed += n;
+        if (fileFailed) continue;
+        if (dataBytes + n * 4 > LargestData) {
+            FileFailed("the run is longer than a WAV file holds");
+            continue;
+        }
+        if (!WriteAll(block, size_t(n) * 4)) FileFailed("cannot be written");
+        dataBytes += n * 4;
+    }
+}
+
+void CloseFile() {
+    CatchUp();
+    if (fileFd >= 0) {
+        const std::vector<uint8_t> header = WavHeader(uint32_t(dataBytes), 2, MixRate);
+        if (!fileFailed && pwrite(fileFd, header.data(), header.size(), 0) != ssize_t(header.size()))
+            FileFailed("cannot be written");
+        if (close(fileFd) != 0) FileFailed("cannot be written");
+        fileFd = -1;
+        if (!fileFailed && rename(tempPath.c_str(), Settings().audioPath.c_str()) != 0)
+            FileFailed("cannot be written");
+        if (fileFailed) unlink(tempPath.c_str());
+    }
+    output = Output::None;
+}
+
+void AudioCallback(void*, Uint8* stream, int length) {
+    MixerMix(reinterpret_cast<int16_t*>(stream), uint32_t(length) / 4);
+}
+
+// The host's sound libraries print their own complaints about a missing device to the
+// standard error (ALSA's several lines before SDL gives up on it); while the device is
+// looked for, that goes to /dev/null, so a machine without sound says so in our one line.
+int MuteStandardError() {
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    return saved;
+}
+
+void RestoreStandardError(int saved) {
+    if (saved < 0) return;
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
+void OpenDevice() {
+    const int savedError = MuteStandardError();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        RestoreStandardError(savedError);
+        PlatformMessage(std::string("No sound: ") + SDL_GetError());
+        return;
+    }
+    audioSubsystem = true;
+    SDL_AudioSpec want{};
+    want.freq = int(MixRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 256;
+    want.callback = AudioCallback;
+    SDL_AudioSpec have{};
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    RestoreStandardError(savedError);
+    if (device == 0) {
+        PlatformMessage(std::string("No sound: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioSubsystem = false;
+        return;
+    }
+    output = Output::Device;
+    SDL_PauseAudioDevice(device, 0);
+}
+
+// The voices are shared with the audio thread on the window machine.
+void Lock() {
+    if (device != 0) SDL_LockAudioDevice(device);
+}
+void Unlock() {
+    if (device != 0) SDL_UnlockAudioDevice(device);
+}
+
+bool Playable(SoundHandle sound) {
+    return started && soundOn && output != Output::None && sound >= 0 && sound < soundCount &&
+           sounds[sound].frames > 0;
+}
+
+void Gains(uint8_t volume, int8_t pan, int32_t& left, int32_t& right) {
+    const int32_t base = int32_t(volume) * GainOne / 255;
+    const int32_t p = pan < -127 ? -127 : pan;
+    left = p > 0 ? base * (127 - p) / 127 : base;
+    right = p < 0 ? base * (127 + p) / 127 : base;
+}
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [Service]
+//-----------------------------------------------------------------------------
+void StartSoundDevice(uint8_t volumePercent, bool on) {
+    if (started) return;
+    started = true;
+    soundOn = on;
+    MixerReset();
+    MixerSetMaster(volumePercent);
+    if (HeadlessMachine()) {
+        if (!Settings().audioPath.empty()) OpenFile();
+    } else if (on) {
+        OpenDevice();
+    }
+}
+
+SoundHandle LoadSound(const uint8_t* bytes, uint32_t size, std::string& problem) {
+    if (soundCount >= SoundSlots) {
+        problem = "the sound device holds " + std::to_string(SoundSlots) + " sounds at most";
+        return NoSound;
+    }
+    WavSound sound;
+    if (!DecodeWav(std::span<const uint8_t>(bytes, size), sound, problem)) return NoSound;
+    Lock();
+    sounds[soundCount] = std::move(sound);
+    Unlock();
+    return SoundHandle(soundCount++);
+}
+
+void PlaySound(SoundHandle sound, uint8_t volume, int8_t pan) {
+    if (!Playable(sound)) return;
+    CatchUp();
+    int32_t left = 0, right = 0;
+    Gains(volume, pan, left, right);
+    Lock();
+    MixerStart(&sounds[sound], left, right, false);
+    Unlock();
+}
+
+LoopHandle StartLoop(SoundHandle sound, uint8_t volume, int8_t pan) {
+    if (!Playable(sound)) return NoLoop;
+    int slot = 0;
+    while (slot < LoopSlots && loops[slot].playing) ++slot;
+    if (slot == LoopSlots) return NoLoop;
+    CatchUp();
+    int32_t left = 0, right = 0;
+    Gains(volume, pan, left, right);
+    Lock();
+    const int voice = MixerStart(&sounds[sound], left, right, true);
+    loops[slot] = LoopVoice{voice >= 0, voice, MixerSerial(voice)};
+    Unlock();
+    return loops[slot].playing ? LoopHandle(slot) : NoLoop;
+}
+
+void StopLoop(LoopHandle loop) {
+    if (loop < 0 || loop >= LoopSlots || !loops[loop].playing) return;
+    CatchUp();
+    Lock();
+    MixerStop(loops[loop].voice, loops[loop].serial);
+    Unlock();
+    loops[loop].playing = false;
+}
+
+void SetSoundMuted(bool on) {
+    muted = on;
+    CatchUp();
+    Lock();
+    MixerSetMuted(on);
+    Unlock();
+}
+
+bool SoundMuted() {
+    return muted;
+}
+
+//-----------------------------------------------------------------------------
+// [Machine]
+//-----------------------------------------------------------------------------
+void SoundShutdown() {
+    if (output == Output::File) CloseFile();
+    if (device != 0) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+    }
+    if (audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioSubsystem = false;
+    output = Output::None;
+}

@@ -1,0 +1,123 @@
+// tests/platform/host/mixer_test.cpp -- the sound device's mixer: the soft clip, the voices
+// and which gives way when all are busy, loops, the master volume and muting.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/host/mixer.h"
+
+namespace {
+// A sound of `frames` frames at one level on both sides.
+WavSound Constant(int16_t level, uint32_t frames) {
+    WavSound s;
+    s.frames = frames;
+    s.samples.assign(size_t(frames) * 2, level);
+    return s;
+}
+
+std::vector<int16_t> Mixed(uint32_t frames) {
+    std::vector<int16_t> out(size_t(frames) * 2, 0x5555);
+    MixerMix(out.data(), frames);
+    return out;
+}
+}  // namespace
+
+TEST(Mixer, SoftClipPassesBelowTheKneeAndBendsAboveItWithoutWrapping) {
+    struct Case {
+        int32_t sum;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {0, 0}, {1000, 1000}, {-1000, -1000}, {SoftClipKnee, SoftClipKnee}, {-SoftClipKnee, -SoftClipKnee},
+        {SoftClipKnee + 8191, SoftClipKnee + 4095}, {-(SoftClipKnee + 8191), -(SoftClipKnee + 4095)},
+        {16 * 32767, 32634}, {-16 * 32768, -32634},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SoftClip(c.sum), c.expected) << c.sum;
+    int16_t previous = SoftClip(-16 * 32768);
+    for (int32_t sum = -16 * 32768; sum <= 16 * 32767; sum += 37) {
+        const int16_t v = SoftClip(sum);
+        ASSERT_GE(v, previous) << sum;   // never folds back
+        ASSERT_LT(v, 32767) << sum;
+        ASSERT_GT(v, -32767) << sum;
+        previous = v;
+    }
+}
+
+TEST(Mixer, GainsMasterAndMuteScaleTheSum) {
+    MixerReset();
+    const WavSound a = Constant(10000, 10);
+    const WavSound b = Constant(-2000, 10);
+    MixerStart(&a, GainOne, GainOne / 2, false);
+    MixerStart(&b, GainOne, GainOne, false);
+    std::vector<int16_t> out = Mixed(2);
+    EXPECT_EQ(out[0], 8000);
+    EXPECT_EQ(out[1], 3000);
+    MixerSetMaster(40);
+    out = Mixed(1);
+    EXPECT_EQ(out[0], 3200);
+    EXPECT_EQ(out[1], 1200);
+    MixerSetMuted(true);
+    out = Mixed(1);
+    EXPECT_EQ(out[0], 0);
+    MixerSetMuted(false);
+    // The voices went on while muted: 6 of 10 frames left, then silence.
+    out = Mixed(8);
+    EXPECT_EQ(out[2 * 5], 3200);
+    EXPECT_EQ(out[2 * 6], 0);
+    EXPECT_EQ(out[2 * 7 + 1], 0);
+    EXPECT_EQ(MixerBusyVoices(), 0);
+}
+
+TEST(Mixer, LoopsFadeInComeRoundFadeOutWhenStoppedAndAStaleStopHitsNothing) {
+    MixerReset();
+    WavSound loop;
+    loop.frames = 3;
+    loop.samples = {2400, 2400, 4800, 4800, 7200, 7200};
+    const int voice = MixerStart(&loop, GainOne, GainOne, true);
+    const uint32_t serial = MixerSerial(voice);
+    // Fading in: frame k at (k + 1) / 240 of its level.
+    std::vector<int16_t> out = Mixed(LoopFadeFrames);
+    EXPECT_EQ(out[0], 10);
+    EXPECT_EQ(out[2], 40);
+    EXPECT_EQ(out[2 * 119 + 1], 2400 * 120 / 240 * (1 + 119 % 3));
+    EXPECT_EQ(out[2 * 239], 7200);
+    // Then round and round: 240 frames is a whole number of turns.
+    out = Mixed(7);
+    const std::vector<int16_t> expected = {2400, 2400, 4800, 4800, 7200, 7200, 2400, 2400, 4800, 4800, 7200, 7200,
+                                           2400, 2400};
+    EXPECT_EQ(out, expected);
+    // Stopped: 240 frames fading out, from the full level down, then free.
+    MixerStop(voice, serial);
+    out = Mixed(LoopFadeFrames + 1);
+    EXPECT_EQ(out[0], 4800);
+    EXPECT_EQ(out[2 * 239], 2400 / 240);   // frame 240 of the loop since the stop: its first
+    EXPECT_EQ(out[2 * 240], 0);
+    EXPECT_EQ(MixerBusyVoices(), 0);
+    // A later sound on the same voice is not stopped by the old loop's stop.
+    const WavSound once = Constant(5, 100);
+    EXPECT_EQ(MixerStart(&once, GainOne, GainOne, false), voice);
+    MixerStop(voice, serial);
+    EXPECT_EQ(MixerBusyVoices(), 1);
+}
+
+TEST(Mixer, WhenAllVoicesAreBusyTheQuietestOneShotGivesWayTheOldestOfEquals) {
+    MixerReset();
+    const WavSound s = Constant(100, 1000);
+    std::vector<int> voices;
+    // Voice 0 a loop (never replaced while a one-shot plays), voice 3 the quietest,
+    // voices 5 and 9 the next quietest of equal loudness.
+    for (int i = 0; i < MixVoices; ++i) {
+        int32_t gain = GainOne;
+        if (i == 3) gain = 1000;
+        if (i == 5 || i == 9) gain = 2000;
+        voices.push_back(MixerStart(&s, i == 0 ? 100 : gain, i == 0 ? 100 : gain, i == 0));
+    }
+    EXPECT_EQ(voices[15], 15);
+    EXPECT_EQ(MixerBusyVoices(), MixVoices);
+    EXPECT_EQ(MixerStart(&s, GainOne, GainOne, false), 3);
+    EXPECT_EQ(MixerStart(&s, GainOne, GainOne, false), 5);
+    EXPECT_EQ(MixerStart(&s, GainOne, GainOne, false), 9);
+    // Now all one-shots equally loud: the oldest, voice 1.
+    EXPECT_EQ(MixerStart(&s, GainOne, GainOne, false), 1);
+    EXPECT_EQ(MixerBusyVoices(), MixVoices);
+}
