@@ -17,8 +17,9 @@
 // directory that is not kept, for tests).
 //
 // The program reaches the page through Module.vw (platform/browser/machine.cpp): present,
-// screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting, and
-// for the sound device audioOpen and audioClose (platform/browser/audio.cpp).
+// screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting,
+// padsWanted (platform/browser/gamepads.cpp), and for the sound device audioOpen and
+// audioClose (platform/browser/audio.cpp). The tests read framesShown and placement.
 "use strict";
 
 var Module = (function () {
@@ -32,8 +33,12 @@ var Module = (function () {
     const status = $("status");
     const PlayerDir = "/player";
     const BundledDir = "/bundled";
-    const ScaleModes = ["aspect", "integer", "nearest"];
     const screenScale = (query.get("VW_SCALE") || localStorage.getItem("vw-scale") || "aspect").toLowerCase();
+    // Game pads: a browser asked for them once watches them from then on, at a cost to a
+    // page at rest, so the page asks only where the player wants them: in the game unless
+    // turned off, elsewhere once turned on (each program's choice kept).
+    const padsKey = "vw-pads-" + program;
+    let padsWanted = localStorage.getItem(padsKey) !== null ? localStorage.getItem(padsKey) === "on" : program === "VEKTRO";
 
     //-------------------------------------------------------------------------
     // Console: standard output and error into the page, the input line as standard input
@@ -86,18 +91,16 @@ var Module = (function () {
     //-------------------------------------------------------------------------
     // Screen
     //-------------------------------------------------------------------------
-    const small = document.createElement("canvas");   // the 320 x 200 picture
-    small.width = 320;
-    small.height = 200;
-    const smallContext = small.getContext("2d");
-    const picture = smallContext.createImageData(320, 200);
-    const context = canvas.getContext("2d", { alpha: false });
+    // The canvas covers the screen (the holder) in its real pixels, and the browser machine
+    // scales the frame into it: the browser scales nothing. Desynchronized, a changed canvas
+    // goes to the display without the page's own drawing of a frame.
+    const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
+    let picture = null;          // ImageData over the machine's pixels in the program's memory
     let framesShown = 0;
+    let framePlace = { x: 0, y: 0, w: 0, h: 0 };   // where the frame is in the canvas
 
-    // The screen's place on the page (the holder) in real pixels: where PlaceFrame puts the
-    // frame. The canvas covers the frame's rectangle in it; the browser's compositor scales
-    // the canvas's pixels to that rectangle (smoothly, or as whole pixels for the
-    // nearest-neighbour modes), so no full-size picture is drawn by the page itself.
+    // The screen's size on the page (the holder) in real pixels: the canvas's size, in
+    // which PlaceFrame puts the frame.
     let outputW = 1, outputH = 1;
     function fitOutput() {
         const ratio = window.devicePixelRatio || 1;
@@ -144,21 +147,19 @@ var Module = (function () {
         holder.style.setProperty("--screen-height", h + "px");
     }
 
-    let placed = "";
-    function placeCanvas(width, height, x, y, w, h, smooth) {
-        if (canvas.width !== width || canvas.height !== height) {
-            canvas.width = width;
-            canvas.height = height;
-        }
+    // The canvas at width x height real pixels over the whole screen; true when that
+    // changed it (which clears it).
+    function sizeCanvas(width, height) {
+        if (canvas.width === width && canvas.height === height) return false;
         const ratio = window.devicePixelRatio || 1;
-        const place = [x / ratio, y / ratio, w / ratio, h / ratio, smooth].join(" ");
-        if (place === placed) return;
-        placed = place;
-        canvas.style.left = x / ratio + "px";
-        canvas.style.top = y / ratio + "px";
-        canvas.style.width = w / ratio + "px";
-        canvas.style.height = h / ratio + "px";
-        canvas.style.imageRendering = smooth ? "auto" : "pixelated";
+        canvas.width = width;
+        canvas.height = height;
+        canvas.style.left = "0px";
+        canvas.style.top = "0px";
+        canvas.style.width = width / ratio + "px";
+        canvas.style.height = height / ratio + "px";
+        canvas.style.imageRendering = "pixelated";
+        return true;
     }
 
     //-------------------------------------------------------------------------
@@ -217,22 +218,22 @@ var Module = (function () {
         audioOpen: audioOpen,
         audioClose: audioClose,
         audioState() { return { state: audio ? audio.state : "none", pulls: audioPulls, heard: audioHeard }; },
-        present(rgba, scale, x, y, w, h) {
-            picture.data.set(rgba);
-            if (ScaleModes[scale] === "aspect") {
-                // Sharp pixels: a whole-number nearest-neighbour pre-scale at least the
-                // frame's size, which the compositor scales smoothly to it.
-                const kx = Math.max(1, Math.ceil(w / 320)), ky = Math.max(1, Math.ceil(h / 200));
-                smallContext.putImageData(picture, 0, 0);
-                placeCanvas(320 * kx, 200 * ky, x, y, w, h, true);
-                context.imageSmoothingEnabled = false;
-                context.drawImage(small, 0, 0, canvas.width, canvas.height);
-            } else {
-                placeCanvas(320, 200, x, y, w, h, false);
-                context.putImageData(picture, 0, 0);
+        // A shown frame: the canvas's pixels (width x height RGBA bytes at `at` in the
+        // program's memory heap), of which rows first .. end - 1 changed; the frame's place.
+        present(heap, at, width, height, first, end, x, y, w, h) {
+            if (sizeCanvas(width, height)) {
+                first = 0;
+                end = height;
             }
+            if (!picture || picture.data.buffer !== heap.buffer || picture.data.byteOffset !== at ||
+                picture.width !== width || picture.height !== height)
+                picture = new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4), width, height);
+            if (end > first) context.putImageData(picture, 0, 0, 0, first, width, end - first);
+            framePlace = { x, y, w, h };
             ++framesShown;
         },
+        placement() { return framePlace; },
+        padsWanted() { return padsWanted; },
         screenShown(shown) {
             holder.classList.toggle("shown", shown);
             if (shown) {
@@ -250,8 +251,9 @@ var Module = (function () {
                 holder.requestFullscreen().catch(() => {});
             }
         },
-        outputWidth() { fitOutput(); return outputW; },
-        outputHeight() { fitOutput(); return outputH; },
+        // The screen's size as last looked at: on showing it and on every change of size.
+        outputWidth() { return outputW; },
+        outputHeight() { return outputH; },
         cssToOutput() { return window.devicePixelRatio || 1; },
         inputWaiting() { return inputBytes.length > 0; },
         framesShown() { return framesShown; },
@@ -562,6 +564,15 @@ var Module = (function () {
             setStatus("The scaling applies when the program starts again.");
         });
         $("again").addEventListener("click", () => location.reload());
+        const pads = $("pads");
+        if (pads) {
+            pads.checked = padsWanted;
+            pads.addEventListener("change", () => {
+                padsWanted = pads.checked;
+                localStorage.setItem(padsKey, padsWanted ? "on" : "off");
+                canvas.focus();
+            });
+        }
         for (const type of ["keydown", "mousedown", "touchstart"]) window.addEventListener(type, resumeAudio, true);
         window.addEventListener("resize", () => { fitScreen(); redrawWanted(); });
         // Leaving the page: what is still to be written goes to IndexedDB now.

@@ -171,10 +171,11 @@ async function realClockEditorCase(browser, server, nativeDir) {
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
     await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
     await tab.send("Page.bringToFront");
-    // Where a frame pixel's centre is on the page, from the frame's place in the screen.
+    // Where a frame pixel's centre is on the page, from the frame's place in the canvas.
     const place = await tab.evaluate(`(() => {
-        const r = document.getElementById("screen").getBoundingClientRect();
-        return { x: r.left, y: r.top, w: r.width, h: r.height };
+        const r = document.getElementById("screen").getBoundingClientRect(), p = Module.vw.placement();
+        const k = r.width / document.getElementById("screen").width;
+        return { x: r.left + p.x * k, y: r.top + p.y * k, w: p.w * k, h: p.h * k };
     })()`);
     const at = (fx, fy) => ({ x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 });
     const pause = ms => new Promise(r => setTimeout(r, ms));
@@ -193,13 +194,13 @@ async function realClockEditorCase(browser, server, nativeDir) {
     await pause(800);
     await shoot(tab, shotsDir, "editor-loaded.png");
     const shown = await tab.evaluate(`(() => {
-        const c = document.getElementById("screen");
-        const kx = c.width / 320, ky = c.height / 200;
+        const c = document.getElementById("screen"), p = Module.vw.placement();
+        const kx = p.w / 320, ky = p.h / 200;
         const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
         const colours = [];
         for (let y = 0; y < 200; ++y)
             for (let x = 0; x < 320; ++x) {
-                const i = ((Math.floor(y * ky + ky / 2)) * c.width + Math.floor(x * kx + kx / 2)) * 4;
+                const i = ((p.y + Math.floor(y * ky + ky / 2)) * c.width + p.x + Math.floor(x * kx + kx / 2)) * 4;
                 colours.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
             }
         return colours;
@@ -452,7 +453,10 @@ async function levelListCase(browser, server) {
         return { level: li.dataset.level, text: li.textContent, link: li.querySelector("a") !== null, pixels };
     })`);
     const byLevel = new Map(listed.map(l => [l.level, l]));
-    check("levels: the start page lists each level once, by number", listed.map(l => l.level).join(" ") === "0 1 5 7 8 9",
+    const bundledLevels = fs.readdirSync(path.join(nativeBuild, "run")).map(n => /^VEKTRO(\d\d)\.LEV$/.exec(n))
+                            .filter(m => m).map(m => Number(m[1]));
+    const expectedLevels = [...new Set([...bundledLevels, 5, 7, 8, 9])].sort((a, b) => a - b).join(" ");
+    check("levels: the start page lists each level once, by number", listed.map(l => l.level).join(" ") === expectedLevels,
           listed.map(l => l.level + ": " + l.text).join(" | "));
     const five = byLevel.get("5"), zero = byLevel.get("0");
     check("levels: a level is listed with its number, file and size in cells, as a link",
