@@ -12,8 +12,14 @@
 // them: a step costs its changes and one small record, with no allocation of its own, and
 // HistoryBytes() counts both. A step of the world's objects (editor/objects.h) keeps the
 // objects before and after it in a queue of its own, in the same order.
+//
+// A step that sets the level's size keeps it as two more changes, of cells beyond the
+// grid's last (ColumnsCell and RowsCell: maxCol and maxRow before and after, which fit a
+// byte as the grid's sizes do); undo and redo set the size as they set a cell.
 #include "editor/history.h"
 
+#include <algorithm>
+#include <cassert>
 #include <deque>
 #include <vector>
 
@@ -28,6 +34,26 @@ struct Change {
     uint8_t before, after;
 };
 static_assert(sizeof(Change) == 4, "a change is a cell and two values");
+
+// The level's size as two cells beyond the grid's last.
+constexpr uint16_t ColumnsCell = 0xFFFE, RowsCell = 0xFFFF;
+static_assert(GridSide * GridSide <= ColumnsCell, "the size's cells lie beyond the grid");
+static_assert(GridSide - 1 <= 255, "a size fits a change's byte");
+constexpr size_t SlotCells = size_t(RowsCell) + 1;   // every cell a change can name
+
+bool SizeCell(uint16_t cell) {
+    return cell >= ColumnsCell;
+}
+
+// Sets a cell, or the size, to one of a change's values.
+void Apply(uint16_t cell, uint8_t value) {
+    if (cell == ColumnsCell)
+        maxCol = value;
+    else if (cell == RowsCell)
+        maxRow = value;
+    else
+        WorldGrid[cell] = value;
+}
 
 struct Step {
     uint64_t stateSerial;   // the number of the state after the step
@@ -118,13 +144,33 @@ void DropUndone() {
 
 ChangedCells CellsOf(size_t first, size_t end) {
     ChangedCells cells{GridSide, -1, GridSide, -1};
+    int16_t colsBefore = maxCol, colsAfter = maxCol, rowsBefore = maxRow, rowsAfter = maxRow;
     for (size_t i = first; i < end; ++i) {
         const Change& c = changes[i];
+        if (c.cell == ColumnsCell) {
+            colsBefore = c.before;
+            colsAfter = c.after;
+        }
+        if (c.cell == RowsCell) {
+            rowsBefore = c.before;
+            rowsAfter = c.after;
+        }
+        if (SizeCell(c.cell)) continue;
         const int16_t column = int16_t(c.cell % GridSide), row = int16_t(c.cell / GridSide);
         if (column < cells.firstColumn) cells.firstColumn = column;
         if (column > cells.lastColumn) cells.lastColumn = column;
         if (row < cells.firstRow) cells.firstRow = row;
         if (row > cells.lastRow) cells.lastRow = row;
+    }
+    if (colsBefore != colsAfter || rowsBefore != rowsAfter) {
+        // A new size: the cells in one size and not the other.
+        const bool both = colsBefore != colsAfter && rowsBefore != rowsAfter;
+        const int16_t firstColumn = both || colsBefore == colsAfter ? 0 : int16_t(std::min(colsBefore, colsAfter) + 1);
+        const int16_t firstRow = both || rowsBefore == rowsAfter ? 0 : int16_t(std::min(rowsBefore, rowsAfter) + 1);
+        cells.firstColumn = std::min(cells.firstColumn, firstColumn);
+        cells.firstRow = std::min(cells.firstRow, firstRow);
+        cells.lastColumn = std::max(cells.lastColumn, std::max(colsBefore, colsAfter));
+        cells.lastRow = std::max(cells.lastRow, std::max(rowsBefore, rowsAfter));
     }
     return cells;
 }
@@ -164,8 +210,11 @@ void CloseStep() {
     Follow();
 }
 
-void ChangeCell(int32_t cell, uint8_t value) {
-    if (WorldGrid[cell] == value) return;
+namespace {
+// Records that `cell` (a grid cell or a size cell) goes from `now` to `value` in the open
+// step, opening one when none is open; `counts` when it is a change of the level (a cell
+// of the level, or the size).
+void Record(uint16_t cell, uint8_t now, uint8_t value, bool counts) {
     if (!stepOpen) {
         DropUndone();
         openSerial = nextSerial++;
@@ -173,10 +222,10 @@ void ChangeCell(int32_t cell, uint8_t value) {
         ++position;
         stepOpen = true;
         openLevelChanges = 0;
-        if (slotOfCell.empty()) slotOfCell.assign(size_t(GridSide) * GridSide, -1);
+        if (slotOfCell.empty()) slotOfCell.assign(SlotCells, -1);
     }
     int32_t& slot = slotOfCell[size_t(cell)];
-    const bool inLevel = InLevel(uint16_t(cell));
+    const bool inLevel = counts;
     if (slot >= 0) {
         Change& change = changes[FirstChangeOfLastApplied() + size_t(slot)];
         if (inLevel && change.before != change.after) --openLevelChanges;
@@ -184,7 +233,7 @@ void ChangeCell(int32_t cell, uint8_t value) {
         change.after = value;
     } else {
         slot = int32_t(steps[position - 1].changes);
-        changes.push_back({uint16_t(cell), WorldGrid[cell], value});
+        changes.push_back({cell, now, value});
         ++appliedChanges;
         ++steps[position - 1].changes;
         if (inLevel) ++openLevelChanges;
@@ -192,7 +241,23 @@ void ChangeCell(int32_t cell, uint8_t value) {
     // The state after the open step: its own number once it changes the level in net,
     // else the number of the state before it.
     steps[position - 1].stateSerial = openLevelChanges > 0 ? openSerial : SerialAfter(position - 1);
+}
+}  // namespace
+
+void ChangeCell(int32_t cell, uint8_t value) {
+    if (WorldGrid[cell] == value) return;
+    Record(uint16_t(cell), WorldGrid[cell], value, InLevel(uint16_t(cell)));
     WorldGrid[cell] = value;
+    KeepWithinBudget();
+    Follow();
+}
+
+void ChangeLevelSize(int16_t columns, int16_t rows) {
+    assert(columns >= 0 && columns < GridSide && rows >= 0 && rows < GridSide && "a size the grid holds");
+    if (columns != maxCol) Record(ColumnsCell, uint8_t(maxCol), uint8_t(columns), true);
+    if (rows != maxRow) Record(RowsCell, uint8_t(maxRow), uint8_t(rows), true);
+    maxCol = columns;
+    maxRow = rows;
     KeepWithinBudget();
     Follow();
 }
@@ -226,7 +291,7 @@ bool UndoStep(ChangedCells& changed) {
         return true;
     }
     const size_t first = FirstChangeOfLastApplied();
-    for (size_t i = appliedChanges; i > first; --i) WorldGrid[changes[i - 1].cell] = changes[i - 1].before;
+    for (size_t i = appliedChanges; i > first; --i) Apply(changes[i - 1].cell, changes[i - 1].before);
     changed = CellsOf(first, appliedChanges);
     appliedChanges = first;
     --position;
@@ -246,7 +311,7 @@ bool RedoStep(ChangedCells& changed) {
         return true;
     }
     const size_t first = appliedChanges, end = first + steps[position].changes;
-    for (size_t i = first; i < end; ++i) WorldGrid[changes[i].cell] = changes[i].after;
+    for (size_t i = first; i < end; ++i) Apply(changes[i].cell, changes[i].after);
     changed = CellsOf(first, end);
     appliedChanges = end;
     ++position;

@@ -99,6 +99,10 @@ bool TakeKeyPress(KeyPress& press) {
     return false;
 }
 
+uint8_t ModifiersHeld() {
+    return HeldModifiers();
+}
+
 void DropKeyPresses() {
     DisableInterrupts();
     queueCount = 0;

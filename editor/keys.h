@@ -22,7 +22,8 @@ constexpr uint8_t CtrlHeld = 2;    // either Ctrl key
 constexpr uint16_t KeyEscape = 0x01, KeyBackspace = 0x0E, KeyEnter = 0x1C;
 constexpr uint16_t KeyG = 0x22, KeyR = 0x13;
 constexpr uint16_t KeyO = 0x18, KeyS = 0x1F, KeyT = 0x14, KeyY = 0x15, KeyZ = 0x2C;
-constexpr uint16_t KeyF5 = 0x3F;
+constexpr uint16_t KeyTab = 0x0F, KeyE = 0x12, KeyF = 0x21, KeyN = 0x31;
+constexpr uint16_t KeyF1 = 0x3B, KeyF5 = 0x3F;
 constexpr uint16_t KeyHome = 0x47, KeyUp = 0x48, KeyPageUp = 0x49, KeyLeft = 0x4B;
 constexpr uint16_t KeyRight = 0x4D, KeyEnd = 0x4F, KeyDown = 0x50, KeyPageDown = 0x51;
 
@@ -34,6 +35,9 @@ void InstallEditorKeyboard();
 
 // The oldest key press not yet taken, keyboard before wheel; false when there is none.
 bool TakeKeyPress(KeyPress& press);
+
+// ShiftHeld and CtrlHeld as the keyboard holds them now.
+uint8_t ModifiersHeld();
 
 // Drops every press waiting, the wheel's notches too.
 void DropKeyPresses();

@@ -2,10 +2,12 @@
 #include "editor/unsaved.h"
 
 #include <string_view>
+#include <vector>
 
 #include "editor/messagebox.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
+#include "platform/pc/dosfile.h"
 #include "platform/pc/machine.h"
 
 namespace {
@@ -16,11 +18,17 @@ constexpr std::string_view SaveChoices[] = {"Save   ", "Discard", "Cancel "};
 constexpr int ChooseSave = 0, ChooseDiscard = 1;
 
 constexpr size_t BaseChars = 8;   // the base of an 8.3 name
+constexpr const char* NewWorldRecoveryBase = "NEW.LEV";   // a new world's recovery level is "~NEW.LEV"
 
 bool AskToSave() {
-    const int choice = MessageBoxChoice("Save changes to " + worldFileName + "?", SaveChoices);
+    const std::string name = worldFileName.empty() ? "the new world" : worldFileName;
+    const int choice = MessageBoxChoice("Save changes to " + name + "?", SaveChoices);
     if (choice == ChooseDiscard) return true;
     if (choice != ChooseSave) return false;   // Cancel, or the box was closed
+    if (worldFileName.empty()) {   // no name yet: Save's dialog asks for one
+        SaveWorld();
+        return !worldChanged;
+    }
     bool saved = false;
     const std::string problem = SaveWorldTo(worldFileName, &saved);
     if (!problem.empty()) MessageBox(problem);
@@ -55,6 +63,10 @@ bool ReadyToQuit() {
     return !worldChanged || AskToSave();
 }
 
+bool MayPutWorldAway() {
+    return !worldChanged || AskToSave();
+}
+
 std::string RecoveryNameFor(const std::string& levelName) {
     const size_t dot = levelName.rfind('.');
     const std::string base = levelName.substr(0, dot);
@@ -67,11 +79,23 @@ std::string RecoveryNameFor(const std::string& levelName) {
     return "RECOVERY.LEV";   // the level is itself called "~~~~~~~~.LEV"
 }
 
-std::string SaveRecoveryLevel() {
+std::string SaveRecoveryLevel(bool* failed) {
+    if (failed != nullptr) *failed = false;
     if (CloseRequestReason() != CloseReason::Host || !worldLoaded || !worldChanged) return "";
-    const std::string name = RecoveryNameFor(worldFileName);
-    const std::string reason = WriteLevelFile(name);
-    if (!reason.empty())
-        return "The unsaved changes to " + worldFileName + " could not be written to " + name + " (" + reason + ").";
-    return "The unsaved changes to " + worldFileName + " were written to " + name + ".";
+    const std::string first = RecoveryNameFor(worldFileName.empty() ? NewWorldRecoveryBase : worldFileName);
+    const std::string world = worldFileName.empty() ? "the new world" : worldFileName;
+    const std::vector<std::string> names = {first, RecoveryNameFor(first)};
+    std::vector<std::string> tried = names;
+    const std::string player = PlayerDirectory();
+    if (!player.empty() && !DosSameFile(player.c_str(), "."))
+        for (const std::string& name : names) tried.push_back(player + "/" + name);
+    std::string reasons;
+    for (const std::string& name : tried) {
+        const std::string reason = WriteLevelFile(name, false);
+        if (reason.empty()) return "The unsaved changes to " + world + " were written to " + name + ".";
+        if (!reasons.empty()) reasons += ", nor to ";
+        reasons += name + " (" + reason + ")";
+    }
+    if (failed != nullptr) *failed = true;
+    return "The unsaved changes to " + world + " could not be written to " + reasons + ".";
 }

@@ -11,6 +11,7 @@
 #include "editor/history.h"
 #include "editor/objects.h"
 #include "editor/pointer.h"
+#include "editor/tools.h"
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
@@ -341,11 +342,17 @@ void MapWindowAction() {
         ObjectsWindowAction();
         return;
     }
+    if (ToolTakesPress()) return;   // a fill's click or a Shift+drag rectangle (editor/tools.h)
     if (mouseButtons == 2) {
         SelectIntoBrush();
     } else if (mouseButtons == 1 && !pickerMode && brushWidth >= 1 && brushHeight >= 1) {
         StampStroke();
     }
+}
+
+void ClampView() {
+    viewX = int16_t(std::max(0, std::min<int>(viewX, maxCol - (WindowColumns - 1))));
+    viewY = int16_t(std::max(0, std::min<int>(viewY, maxRow - (WindowRows - 1))));
 }
 
 void QuitAction() {
@@ -378,6 +385,7 @@ void TakeStep(bool redo) {
         viewX = ShownFrom(viewX, cells.firstColumn, cells.lastColumn, WindowColumns, maxCol - (WindowColumns - 1));
         viewY = ShownFrom(viewY, cells.firstRow, cells.lastRow, WindowRows, maxRow - (WindowRows - 1));
     }
+    ClampView();   // the step may have changed the level's size
     MouseHide();
     RedrawWorldView();
     MouseShow();
@@ -397,7 +405,7 @@ void RedoAction() {
 //-----------------------------------------------------------------------------
 void UpdateWindowTitle() {
     if (!worldLoaded) return;
-    std::string title = "worldedit \u2014 " + worldFileName;
+    std::string title = "worldedit \u2014 " + (worldFileName.empty() ? std::string("new world") : worldFileName);
     if (WorldHasUnsavedChanges()) title += " *";
     title += PointerTitleText();
     SetWindowTitle(title);

@@ -76,10 +76,10 @@ void WheelRightward();
 void UndoAction();
 void RedoAction();
 
-// The window's title: the program, the world's file, " *" while it has unsaved changes,
-// and the level cell under the pointer with its value while the pointer is over the map
-// (editor/pointer.h): "worldedit — ALPHA.LEV * — 12, 7: tile 34"; the machine's own title
-// before a load.
+// The window's title: the program, the world's file ("new world" before a new world is
+// saved), " *" while it has unsaved changes, and the level cell under the pointer with its
+// value while the pointer is over the map (editor/pointer.h):
+// "worldedit — ALPHA.LEV * — 12, 7: tile 34"; the machine's own title before a load.
 void UpdateWindowTitle();
 
 // Switches between the level and the tile picker; the "Tiles" button stays drawn pressed
@@ -113,6 +113,10 @@ void StampBrush(int32_t column, int32_t row);
 // Fills the brush from window cells (sc, sr) to (cc, cr) inclusive: picker places in
 // picker mode, level cells in map mode.
 void FillBrush(int16_t sc, int16_t sr, int16_t cc, int16_t cr);
+
+// Brings the view within 0..maxCol - 15 and 0..maxRow - 11 (0 where the level is smaller
+// than the window), after the level's size changed.
+void ClampView();
 
 // Sets the quit flag ("Quit ").
 void QuitAction();

@@ -5,7 +5,8 @@
 // screen. Otherwise it runs in mode 13h, drawing straight to the screen, until "Quit " is
 // clicked or the window is closed (or Ctrl+C): then it returns to text mode and ends with
 // exit code 0. Unsaved changes are asked about first, or written to a recovery level
-// when the host ends the editor (editor/unsaved.h).
+// when the host ends the editor (editor/unsaved.h); exit code 1 when no recovery level
+// could be written.
 //
 // The keys and the wheel do what the buttons do, and a little more (EditorKeys below);
 // nothing on the screen depends on them until one is pressed or turned.
@@ -17,6 +18,7 @@
 #include "editor/objects.h"
 #include "editor/playtest.h"
 #include "editor/pointer.h"
+#include "editor/tools.h"
 #include "editor/unsaved.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
@@ -66,11 +68,16 @@ constexpr KeyBinding EditorKeys[] = {
     {KeyF5, 0, PlayTest},
     {KeyO, 0, ToggleObjectsMode},           {KeyR, 0, TurnObjectForward},
     {KeyR, ShiftHeld, TurnObjectBack},      {KeyG, 0, ToggleGoal},
+    {KeyF, 0, ArmFillAction},               {KeyEscape, 0, CancelFillAction},
+    {KeyE, 0, EraserAction},                {KeyTab, 0, OverviewAction},
+    {KeyN, CtrlHeld, NewWorldAction},       {KeyR, CtrlHeld, ResizeWorldAction},
+    {KeyF1, 0, KeyHelpAction},
     {WheelAway, 0, WheelUp},                {WheelTowards, 0, WheelDown},
     {WheelAway, ShiftHeld, WheelLeftward},  {WheelTowards, ShiftHeld, WheelRightward},
     {WheelLeft, 0, WheelLeftward},          {WheelRight, 0, WheelRightward},
 };
-static_assert(std::size(EditorKeys) == 27, "arrows, pages, Tiles, save, load, undo, redo, play, objects, the wheel");
+static_assert(std::size(EditorKeys) == 34,
+              "arrows, pages, Tiles, save, load, undo, redo, play, objects, the tools, new, resize, help, the wheel");
 
 // The console message when no mouse driver answers: the first line is 80 characters and
 // fills a console row by itself.
@@ -115,10 +122,11 @@ void ProgramMain() {
         quitRequested = false;
         PollButtonsUntil(quitRequested, EditorKeys, FollowPointer);   // also ends on a close request, as Quit does
     } while (!ReadyToQuit());
-    const std::string recovery = SaveRecoveryLevel();
+    bool recoveryFailed = false;
+    const std::string recovery = SaveRecoveryLevel(&recoveryFailed);
 
     MouseHide();
     SetTextMode();
     if (!recovery.empty()) ConsoleWriteLine(recovery);
-    Halt(0);
+    Halt(recoveryFailed ? 1 : 0);
 }

@@ -3,6 +3,7 @@
 // Sections: [Messages] [Loading] [Saving] [Actions]
 #include "editor/worldfile.h"
 
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -204,6 +205,39 @@ std::string LoadWorldFrom(const std::string& levelName) {
     return "";
 }
 
+std::string NewWorldOf(int16_t columns, int16_t rows) {
+    assert(columns >= 0 && columns < GridSide && rows >= 0 && rows < GridSide && "a new world fits the grid");
+    LoadedWorld loaded;
+    std::memcpy(loaded.palette, paletteBuffer, PaletteBytes);
+    std::string problem = ReadPalette(NewWorldPalette, loaded.palette);
+    if (problem.empty()) problem = ReadTiles(NewWorldTiles, loaded);
+    if (!problem.empty()) return "A new world cannot be made: " + problem + NothingChanged;
+
+    viewX = 0;
+    viewY = 0;
+    worldLoaded = true;
+    paletteFileName = NewWorldPalette;
+    tileFileName = NewWorldTiles;
+    dataFileName = NewWorldData;
+    maxCol = columns;
+    maxRow = rows;
+    for (int r = 0; r <= maxRow; ++r)
+        for (int c = 0; c <= maxCol; ++c) WorldGrid[r * GridSide + c] = EmptyCellValue;
+    std::memcpy(paletteBuffer, loaded.palette, PaletteBytes);
+    SetPalette(0, 256, paletteBuffer);
+    tileCount = loaded.tileCount;
+    if (!loaded.tiles.empty()) std::memcpy(tileSheetBuffer, loaded.tiles.data(), loaded.tiles.size());
+    worldFileName.clear();
+    // No objects: a new world has no data file of its own yet (a save writes none until
+    // objects are placed).
+    LoadObjectSprites();
+    WorldObjects = LevelData();
+    worldHasData = false;
+    worldLoadNote.clear();
+    ClearHistory();
+    return "";
+}
+
 //-----------------------------------------------------------------------------
 // [Saving]
 //-----------------------------------------------------------------------------
@@ -215,8 +249,9 @@ bool PlainFileName(std::string_view name) {
 namespace {
 
 // Writes bytes as the named file through a temporary beside it; "" or the reason.
-std::string WriteWhole(const std::string& name, const void* data, size_t size) {
-    DosFile* file = DosCreate(name.c_str());
+// Without throughLinks a link at the name is refused instead of written through.
+std::string WriteWhole(const std::string& name, const void* data, size_t size, bool throughLinks = true) {
+    DosFile* file = throughLinks ? DosCreate(name.c_str()) : DosCreateNoLink(name.c_str());
     if (file == nullptr) return DosReason();
     if (!DosWrite(file, data, uint32_t(size))) {
         const std::string reason = DosReason();
@@ -306,9 +341,9 @@ std::string SaveNameRefusal(const std::string& name) {
     return "The name " + Shown(name) + " " + why + ", so the world was not saved.";
 }
 
-std::string WriteLevelFile(const std::string& levelName) {
+std::string WriteLevelFile(const std::string& levelName, bool throughLinks) {
     const std::string text = WorldLevelText();
-    return WriteWhole(levelName, text.data(), text.size());
+    return WriteWhole(levelName, text.data(), text.size(), throughLinks);
 }
 
 std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
@@ -421,6 +456,10 @@ void SaveWorld() {
 }
 
 void SaveWorldAgain() {
-    if (!worldLoaded || worldFileName.empty()) return;
+    if (!worldLoaded) return;
+    if (worldFileName.empty()) {   // a new world has no name yet: the dialog asks for one
+        SaveWorld();
+        return;
+    }
     SaveAndSay(worldFileName);
 }

@@ -36,7 +36,7 @@ void SaveWorld();
 std::string SaveNameRefusal(const std::string& name);
 
 // Ctrl+S: saves the world under the name it was loaded or last saved as, without the
-// dialog. Nothing before a load.
+// dialog; a new world that has no name yet gets Save's dialog. Nothing before a load.
 void SaveWorldAgain();
 
 // The world as a level file in the writers' layout.
@@ -49,6 +49,17 @@ std::string WorldLevelText();
 std::string LoadWorldFrom(const std::string& levelName);
 extern std::string worldLoadNote;
 
+// A new, unnamed world of the given size (highest column and row, 0..240) with every cell
+// empty, naming the bundled palette, tile sheet and data file as the level generator does,
+// which are read as a load reads them; "" when made, else the message shown (and nothing
+// changed). Grid cells beyond the new level stay as they were, as with a load. A new
+// world starts a new history and has no unsaved changes until it is changed; Save asks
+// for its name.
+constexpr const char* NewWorldPalette = "VEKTRO.PAL";
+constexpr const char* NewWorldTiles = "VK_BACK.TIL";
+constexpr const char* NewWorldData = "VK_DATA.DAT";
+std::string NewWorldOf(int16_t columns, int16_t rows);
+
 // Saves the world under the named level; "" when all three files were written, else
 // the message shown (every line of it). Does nothing before a world is loaded. When the
 // level itself was written, the world is saved (worldChanged cleared), worldFileName
@@ -56,8 +67,9 @@ extern std::string worldLoadNote;
 std::string SaveWorldTo(const std::string& levelName, bool* levelSaved = nullptr);
 
 // Writes the world's level file alone under the name (no palette, no tile sheet, and
-// worldChanged stays): the recovery level. "" or the reason it failed.
-std::string WriteLevelFile(const std::string& levelName);
+// worldChanged stays): the recovery level. "" or the reason it failed. Without
+// throughLinks a name that is a link is refused (access denied), never written through.
+std::string WriteLevelFile(const std::string& levelName, bool throughLinks = true);
 
 // A name made of one plain file name: no drive, no directory part, not "." or "..".
 bool PlainFileName(std::string_view name);

@@ -69,8 +69,15 @@ void MixerStop(int voice, uint32_t serial) {
     if (voice < 0 || voice >= MixVoices) return;
     Voice& v = voices[voice];
     if (v.serial != serial || v.sound == nullptr) return;
-    if (!v.loop) v.sound = nullptr;
-    else if (v.fadeOut == 0) v.fadeOut = LoopFadeFrames;
+    if (!v.loop) {
+        v.sound = nullptr;
+    } else if (v.fadeOut == 0) {
+        // From the level reached: a loop still fading in fades out over the frames it had
+        // faded in for, so that no frame is louder than the one before the stop.
+        v.fadeOut = LoopFadeFrames - v.fadeIn;
+        v.fadeIn = 0;
+        if (v.fadeOut == 0) v.sound = nullptr;   // stopped before its first frame
+    }
 }
 
 uint32_t MixerSerial(int voice) {

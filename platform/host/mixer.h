@@ -30,7 +30,8 @@ int MixerStart(const WavSound* sound, int32_t gainLeft, int32_t gainRight, bool 
 
 // Stops the voice (a loop, say) if it still plays what it was started with: serial is
 // MixerSerial of the voice at its start. A loop fades out over LoopFadeFrames first, as it
-// faded in at its start, so that neither clicks.
+// faded in at its start, so that neither clicks; one stopped while still fading in fades
+// out from the level it reached, over as many frames as it had faded in.
 void MixerStop(int voice, uint32_t serial);
 uint32_t MixerSerial(int voice);
 

@@ -259,7 +259,46 @@ DosFile* DosOpen(const char* name) {
     return file;
 }
 
+namespace {
+DosFile* CreateFile(const char* name, bool throughLinks);
+}  // namespace
+
 DosFile* DosCreate(const char* name) {
+    return CreateFile(name, true);
+}
+
+DosFile* DosCreateNoLink(const char* name) {
+    return CreateFile(name, false);
+}
+
+bool DosNameTaken(const char* name) {
+    ServiceInterrupts();
+    const std::string path = DosHostPath(name);
+    struct stat st {};
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+std::string PlayerDirectory() {
+    // As the player's commands find it: an absolute XDG_DATA_HOME, else HOME's
+    // .local/share; each directory on the way made when missing.
+    const char* data = getenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    std::string base;
+    if (data != nullptr && data[0] == '/') base = data;
+    else if (home != nullptr && home[0] == '/') base = std::string(home) + "/.local/share";
+    else return "";
+    const std::string dir = base + "/vektorwhirl";
+    for (size_t at = 1; at <= dir.size(); ++at) {
+        if (at != dir.size() && dir[at] != '/') continue;
+        if (mkdir(dir.substr(0, at).c_str(), 0777) != 0 && errno != EEXIST) return "";
+    }
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    return dir;
+}
+
+namespace {
+DosFile* CreateFile(const char* name, bool throughLinks) {
     ServiceInterrupts();
     assert(name != nullptr && "DosCreate: a name is required");
     std::string target = DosHostPath(name);
@@ -270,6 +309,10 @@ DosFile* DosCreate(const char* name) {
     struct stat st {};
     mode_t mode = 0;
     if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (!throughLinks) {
+            SetDosError(5);
+            return nullptr;
+        }
         // Replace the file the link points at, not the link.
         char* real = realpath(target.c_str(), nullptr);
         if (real != nullptr) {
@@ -325,6 +368,7 @@ DosFile* DosCreate(const char* name) {
     file->buffer.reserve(FileBufferBytes);
     return file;
 }
+}  // namespace
 
 //-----------------------------------------------------------------------------
 // [Reading]

@@ -23,6 +23,16 @@ struct DosFile;
 
 DosFile* DosOpen(const char* name);     // for reading; nullptr and DosError() on failure
 DosFile* DosCreate(const char* name);   // for writing (replaces on close); nullptr on failure, 5 for a read-only file
+// As DosCreate, but a name that is a symbolic link (to anything, or to nothing) is refused
+// with error 5 and nothing is written: DosCreate writes the file a link points at.
+DosFile* DosCreateNoLink(const char* name);
+// Whether the directory has an entry of that name, whatever it is (a FIFO, a directory, a
+// link that leads nowhere), where DosOpen says only that no file could be opened.
+bool DosNameTaken(const char* name);
+// The player's own directory, as the player's commands use it: $XDG_DATA_HOME/vektorwhirl
+// (an absolute XDG_DATA_HOME), else ~/.local/share/vektorwhirl; made when missing. "" when
+// there is none and none can be made.
+std::string PlayerDirectory();
 // Reads up to n bytes; returns the number read (0 at end of file or on error).
 uint32_t DosRead(DosFile* file, void* buffer, uint32_t n);
 // Reads one byte; -1 at end of file.

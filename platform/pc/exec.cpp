@@ -196,6 +196,7 @@ int RunChildProgram(const std::string& program, const std::vector<std::string>& 
             if (!passedOn && BreakPending()) {
                 kill(child, SIGTERM);
                 passedOn = true;
+                TakeSignalClose();   // the close is under way: later signals wait for it
             }
             timespec pause{0, 10'000'000};
             nanosleep(&pause, nullptr);

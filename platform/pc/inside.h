@@ -49,6 +49,11 @@ std::string RunTimeErrorReport(int number, const CodeAddress& address);
 bool BreakPending();
 bool BreakChecking();
 bool SignalCloseRequested();   // a SIGINT/SIGTERM/SIGHUP has ever arrived
+// The program has taken a signal's close (passed on as the machine's close, or to a child):
+// the pending signal is cleared, and further ones no longer end the program at all, so it
+// ends its own way (writing what it must keep). Before that, a second signal after the
+// first has waited a second unseen ends the program by the host's default action.
+void TakeSignalClose();
 
 // At console calls: with break checking on and a break pending, writes "^C" and a
 // line end and ends the program with exit code 255.

@@ -332,6 +332,7 @@ void DeliverEvent(const MachineEvent& e) {
 void PassOnSignalClose() {
     if (signalCloseSeen || !SignalCloseRequested()) return;
     signalCloseSeen = true;
+    TakeSignalClose();
     RequestClose(CloseReason::Host);
 }
 }  // namespace

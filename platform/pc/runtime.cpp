@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <time.h>
 #include <termios.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -411,18 +412,35 @@ CodeAddress CodeAddressOf(const void* address) {
 namespace {
 volatile sig_atomic_t breakSignals;   // SIGINT/SIGTERM/SIGHUP received and not yet acted on
 volatile sig_atomic_t closeSignalled; // a SIGINT/SIGTERM/SIGHUP has ever been received
+volatile sig_atomic_t closeTaken;     // the program has taken a signal's close: it ends its own way
+timespec pendingSince;                // when the pending signal came
 bool breakChecking = true;            // Ctrl+C ends the program at console calls
 
+// A signal left pending this long unseen means the program is not listening.
+constexpr long NotListeningNanoseconds = 1'000'000'000;
+
+bool PendingLong() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long waited = (long long)(now.tv_sec - pendingSince.tv_sec) * 1'000'000'000LL +
+                             (now.tv_nsec - pendingSince.tv_nsec);
+    return waited >= NotListeningNanoseconds;
+}
+
 void BreakSignalHandler(int signal) {
-    if (breakSignals) {
-        // A second one while the first is still pending: the program is not listening,
-        // so the host's default action ends it.
+    // Once the program has taken the close (the editor writing its recovery level, say),
+    // further signals wait for its end: a closed terminal sends its hang-up twice.
+    if (closeTaken) return;
+    if (breakSignals && PendingLong()) {
+        // Another one while the first has waited a second unseen: the program is not
+        // listening, so the host's default action ends it.
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         sigaction(signal, &fallback, nullptr);
         raise(signal);
         return;
     }
+    if (!breakSignals) clock_gettime(CLOCK_MONOTONIC, &pendingSince);
     breakSignals = 1;
     closeSignalled = 1;
 }
@@ -494,6 +512,11 @@ void SetBreakChecking(bool on) {
 
 bool SignalCloseRequested() {
     return closeSignalled != 0;
+}
+
+void TakeSignalClose() {
+    closeTaken = 1;
+    breakSignals = 0;
 }
 
 void CheckBreak() {

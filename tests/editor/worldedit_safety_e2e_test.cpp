@@ -8,8 +8,10 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -373,6 +375,123 @@ TEST(WorldeditSafety, ASignalWritesARecoveryLevel) {
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(dir.Files(), before);
+}
+
+// Two terminating signals close together (a closed terminal sends SIGHUP twice, the
+// shell's and the kernel's): the second never ends the editor before the recovery level is
+// written, whichever the pair and however close.
+TEST(WorldeditSafety, ASecondSignalWaitsForTheRecoveryLevel) {
+    const std::string names = "T.PAL\r\nT.TIL\r\nT.DAT\r\n";
+    struct Pair {
+        int first, second;
+    };
+    const Pair pairs[] = {{SIGHUP, SIGHUP}, {SIGHUP, SIGTERM}, {SIGINT, SIGINT}, {SIGTERM, SIGINT}};
+    for (const Pair& p : pairs)
+        for (const int gapUs : {0, 300, 3000}) {
+            SCOPED_TRACE(testing::Message() << p.first << " then " << p.second << " after " << gapUs << " us");
+            EditorDir dir;
+            BlankWorld(dir, names, "VEKTRO01.LEV");
+            Script s;
+            LoadAndEditCellZero(s);
+            s.Capture("ready.png");
+            dir.Write("script.txt", s.text);
+            const ProgramRun run = RunProgramSignalledTwice(
+                WORLDEDIT_PATH, dir.path, {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_TICK_LIMIT", "0"}},
+                dir.path + "/ready.png", p.first, p.second, gapUs);
+            EXPECT_EQ(run.exitCode, 0) << run.errors;
+            EXPECT_EQ(run.output, "The unsaved changes to VEKTRO01.LEV were written to ~EKTRO01.LEV.\n");
+            EXPECT_EQ(dir.Read("~EKTRO01.LEV"), EditedLevel(names));
+        }
+}
+
+// A recovery name that cannot take the level (a link, which is never followed; a
+// directory; a read-only file; a FIFO) is left as it is and the next name beside it
+// takes the level; with both names taken, the player's own directory; with none, the
+// console says so and the exit code is 1.
+TEST(WorldeditSafety, ARecoveryNameThatCannotBeWrittenGivesWayToAnother) {
+    const std::string names = "T.PAL\r\nT.TIL\r\nT.DAT\r\n";
+    const std::string outside = MakeTempDir("outside");
+    WriteFile(outside + "/precious.txt", "not a level\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> blocked;   // recovery names made unwritable, in this order
+        const char* how;                    // "link", "dir", "readonly", "fifo"
+        int player;                         // 0 a player's directory that works, 1 none possible
+        const char* writtenTo;              // "" none
+    };
+    const Case cases[] = {
+        {"a link", {"~EKTRO01.LEV"}, "link", 0, "~~KTRO01.LEV"},
+        {"a dangling link", {"~EKTRO01.LEV"}, "dangling", 0, "~~KTRO01.LEV"},
+        {"a directory", {"~EKTRO01.LEV"}, "dir", 0, "~~KTRO01.LEV"},
+        {"a read-only file", {"~EKTRO01.LEV"}, "readonly", 0, "~~KTRO01.LEV"},
+        {"a FIFO", {"~EKTRO01.LEV"}, "fifo", 0, "~~KTRO01.LEV"},
+        {"both names", {"~EKTRO01.LEV", "~~KTRO01.LEV"}, "dir", 0, "player"},
+        {"both names and no player's directory", {"~EKTRO01.LEV", "~~KTRO01.LEV"}, "dir", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorDir dir;
+        BlankWorld(dir, names, "VEKTRO01.LEV");
+        const std::string data = MakeTempDir("data");
+        for (const std::string& name : c.blocked) {
+            const std::string path = dir.path + "/" + name;
+            const std::string how = c.how;
+            if (how == "link") {
+                ASSERT_EQ(symlink((outside + "/precious.txt").c_str(), path.c_str()), 0);
+            } else if (how == "dangling") {
+                ASSERT_EQ(symlink((outside + "/gone.txt").c_str(), path.c_str()), 0);
+            } else if (how == "dir") {
+                ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+            } else if (how == "readonly") {
+                WriteFile(path, "old recovery\n");
+                ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+            } else {
+                ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            }
+        }
+        // XDG_DATA_HOME a regular file: no player's directory can be made under it.
+        if (c.player == 1) WriteFile(data + "/file", "");
+        const std::string dataHome = c.player == 1 ? data + "/file" : data;
+        Script s;
+        LoadAndEditCellZero(s);
+        s.Capture("ready.png");
+        dir.Write("script.txt", s.text);
+        const ProgramRun run = RunProgramSignalled(
+            WORLDEDIT_PATH, {}, dir.path,
+            {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_TICK_LIMIT", "0"}, {"XDG_DATA_HOME", dataHome}},
+            dir.path + "/ready.png", SIGTERM);
+        const std::string playerLevel = data + "/vektorwhirl/~EKTRO01.LEV";
+        if (std::string(c.writtenTo) == "player") {
+            EXPECT_EQ(run.exitCode, 0) << run.errors;
+            EXPECT_EQ(run.output, "The unsaved changes to VEKTRO01.LEV were written to " + playerLevel + ".\n");
+            EXPECT_EQ(ReadFile(playerLevel), EditedLevel(names));
+        } else if (*c.writtenTo != 0) {
+            EXPECT_EQ(run.exitCode, 0) << run.errors;
+            EXPECT_EQ(run.output,
+                      std::string("The unsaved changes to VEKTRO01.LEV were written to ") + c.writtenTo + ".\n");
+            EXPECT_EQ(dir.Read(c.writtenTo), EditedLevel(names));
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << run.errors;
+            EXPECT_EQ(run.output, "The unsaved changes to VEKTRO01.LEV could not be written to ~EKTRO01.LEV "
+                                  "(access denied), nor to ~~KTRO01.LEV (access denied).\n");
+        }
+        EXPECT_EQ(ReadFile(outside + "/precious.txt"), "not a level\n") << "the link's target as it was";
+        EXPECT_FALSE(std::filesystem::exists(outside + "/gone.txt")) << "nothing made through a dangling link";
+        struct stat st {};
+        for (const std::string& name : c.blocked) {
+            ASSERT_EQ(lstat((dir.path + "/" + name).c_str(), &st), 0) << name;
+            const std::string how = c.how;
+            if (how == "link" || how == "dangling") {
+                EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+            }
+            if (how == "readonly") {
+                EXPECT_EQ(dir.Read(name), "old recovery\n");
+                chmod((dir.path + "/" + name).c_str(), 0644);
+            }
+        }
+        RemoveTree(data);
+    }
+    RemoveTree(outside);
 }
 
 // The recovery level's name: a "~" in front of the base's last seven characters, more of

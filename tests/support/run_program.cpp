@@ -25,6 +25,8 @@ struct SignalPlan {
     int signalNumber = 0;        // 0 for none
     int afterMs = -1;            // milliseconds after the start, or -1
     std::string whenExists;      // a file whose existence sets it off, or ""
+    int secondSignal = 0;        // sent gapUs microseconds after the first, 0 for none
+    int gapUs = 0;
 };
 
 ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments,
@@ -75,6 +77,10 @@ ProgramRun Run(const std::string& program, const std::vector<std::string>& argum
                              : access(plan.whenExists.c_str(), F_OK) == 0;
         if (!interrupted && due) {
             kill(pid, plan.signalNumber);
+            if (plan.secondSignal != 0) {
+                if (plan.gapUs > 0) usleep(useconds_t(plan.gapUs));
+                kill(pid, plan.secondSignal);
+            }
             interrupted = true;
         }
         pollfd fds[3];
@@ -150,6 +156,17 @@ ProgramRun RunProgramSignalled(const std::string& program, const std::vector<std
     plan.signalNumber = signalNumber;
     plan.whenExists = whenExists;
     return Run(program, arguments, directory, environment, "", timeoutSeconds, plan);
+}
+
+ProgramRun RunProgramSignalledTwice(const std::string& program, const std::string& directory,
+                                    const std::map<std::string, std::string>& environment,
+                                    const std::string& whenExists, int first, int second, int gapUs) {
+    SignalPlan plan;
+    plan.signalNumber = first;
+    plan.whenExists = whenExists;
+    plan.secondSignal = second;
+    plan.gapUs = gapUs;
+    return Run(program, {}, directory, environment, "", 60, plan);
 }
 
 std::string MakeTempDir(const std::string& tag) {

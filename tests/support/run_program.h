@@ -26,6 +26,12 @@ ProgramRun RunProgramSignalled(const std::string& program, const std::vector<std
                                const std::string& directory, const std::map<std::string, std::string>& environment,
                                const std::string& whenExists, int signalNumber, int timeoutSeconds = 60);
 
+// As RunProgramSignalled, with a second signal sent gapUs microseconds after the first
+// (0: at once), as a closed terminal sends its hang-ups.
+ProgramRun RunProgramSignalledTwice(const std::string& program, const std::string& directory,
+                                    const std::map<std::string, std::string>& environment,
+                                    const std::string& whenExists, int first, int second, int gapUs);
+
 // A fresh empty directory under the system's temporary directory, removed by the caller
 // with RemoveTree.
 std::string MakeTempDir(const std::string& tag);

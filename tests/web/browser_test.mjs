@@ -23,8 +23,14 @@
 //   - the start page's list of the player's levels (number, size, a picture of the map, the
 //     game's reason for one it would refuse) and a click on one, which plays it;
 //   - the game's page at 1024 x 768, 1280 x 1000 and a phone's sizes: the screen the largest
-//     4:3 that leaves the tools in view, and the fullscreen button.
-// VW_WEB_SHOTS=DIR keeps screenshots of the game and the editor pages.
+//     4:3 that leaves the tools in view, and the fullscreen button;
+//   - the game and the editor on the real clock, recorded in the page (VW_RECORD): a key
+//     held when the page loses the focus is let go, Alt+Enter held toggles once and never
+//     reaches the game, a pad button held (navigator.getGamepads faked) is one press, the
+//     right and middle buttons are themselves, and the record replays headless to the
+//     page's pictures and saved level; replayed in a page, the page's pointer is ignored.
+// VW_WEB_SHOTS=DIR keeps screenshots of the game and the editor pages; VW_WEB_ONLY=REGEX
+// runs only the cases whose names match.
 // Exits 0 when every case passed, 1 otherwise.
 import { spawnSync } from "node:child_process";
 
@@ -565,6 +571,284 @@ async function layoutCase(browser, server) {
     }
 }
 
+//-----------------------------------------------------------------------------
+// Input on the real clock, recorded in the page and replayed
+//-----------------------------------------------------------------------------
+const pause = ms => new Promise(r => setTimeout(r, ms));
+
+// The "bytes" of a record, in order, as hex pairs.
+function recordBytes(record) {
+    const bytes = [];
+    for (const line of record.split("\n")) {
+        const m = /^\d+ bytes((?: [0-9a-f]{2})+)$/.exec(line);
+        if (m) bytes.push(...m[1].trim().split(" "));
+    }
+    return bytes;
+}
+
+// How often the byte sequence `seq` stands in the bytes.
+function countSequence(bytes, seq) {
+    let n = 0;
+    for (let i = 0; i + seq.length <= bytes.length; ++i)
+        if (seq.every((b, k) => bytes[i + k] === b)) ++n;
+    return n;
+}
+
+// The record's "mouse" lines as [x, y, buttons].
+function recordMouse(record) {
+    return record.split("\n").map(l => /^\d+ mouse (\d+) (\d+) (\d+)$/.exec(l)).filter(m => m)
+        .map(m => [Number(m[1]), Number(m[2]), Number(m[3])]);
+}
+
+// Captures every 60 ticks for `seconds`: the same pictures come back in every replay.
+function captureScript(prefix, seconds) {
+    const lines = [];
+    for (let tick = 60; tick <= seconds * 240; tick += 60) lines.push(`${tick} capture ${prefix}${tick}.png`);
+    return lines.join("\n") + "\n";
+}
+
+// A program page on the real clock, recording into /tmp/page.rec, with a script of
+// captures; its frame's place for the pointer.
+async function recordingPage(browser, server, page, args, script) {
+    extraFiles.set("/scripts/" + page + ".captures", Buffer.from(script));
+    const query = new URLSearchParams({ args: args.join(" "), store: "memory", VW_RECORD: "/tmp/page.rec",
+                                        VW_TIME: "10:00:00", script: "/scripts/" + page + ".captures" });
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/${page}?${query}`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await tab.send("Page.bringToFront");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    const place = await tab.evaluate(`(() => {
+        const r = document.getElementById("screen").getBoundingClientRect(), p = Module.vw.placement();
+        const k = r.width / document.getElementById("screen").width;
+        return { x: r.left + p.x * k, y: r.top + p.y * k, w: p.w * k, h: p.h * k };
+    })()`);
+    tab.at = (fx, fy) => ({ x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 });
+    return tab;
+}
+
+// What a finished page left: its record, its console and the captures it wrote.
+async function pageResult(tab) {
+    await tab.waitFor("window.vwExitCode !== undefined", 30);
+    return tab.evaluate(`(() => {
+        const captures = {};
+        for (const name of Module.FS.readdir("/player"))
+            if (/^(rec|rep)\\d+\\.png$/.test(name)) {
+                const bytes = Module.FS.readFile("/player/" + name);
+                let text = "";
+                for (let at = 0; at < bytes.length; at += 8192)
+                    text += String.fromCharCode.apply(null, Array.from(bytes.subarray(at, at + 8192)));
+                captures[name] = btoa(text);
+            }
+        let record = "", level = null;
+        try { record = Module.FS.readFile("/tmp/page.rec", { encoding: "utf8" }); } catch (e) { /* none */ }
+        try { level = btoa(String.fromCharCode.apply(null, Array.from(Module.FS.readFile("/player/VEKTRO00.LEV")))); }
+        catch (e) { /* none */ }
+        return { code: window.vwExitCode, console: document.getElementById("console").textContent, record, captures,
+                 level };
+    })()`);
+}
+
+// The record replayed by the native program on the headless machine: it matches the run
+// (no complaint), ends as the page did and takes the same pictures.
+function checkNativeReplay(name, program, args, result) {
+    const recordFile = path.join(scratch, program + "-page.rec");
+    fs.writeFileSync(recordFile, result.record);
+    const dir = fs.mkdtempSync(path.join(scratch, program + "-replay-"));
+    for (const file of fs.readdirSync(path.join(nativeBuild, "run")))
+        fs.copyFileSync(path.join(nativeBuild, "run", file), path.join(dir, file));
+    const run = spawnSync(path.join(nativeBuild, "bin", program), args, {
+        cwd: dir, encoding: "buffer", timeout: 120000,
+        env: { ...process.env, VW_MACHINE: "headless", VW_SCRIPT: recordFile },
+    });
+    const errors = run.stderr.toString("utf8");
+    check(`${name}: the page's record replays headless without a complaint`,
+          run.status === 0 && !/does not match/.test(errors), `exit ${run.status}: ${errors.slice(-600)}`);
+    check(`${name}: the replay's console output is the page's`,
+          pageLines(run.stdout.toString("utf8")) === pageLines(result.console),
+          JSON.stringify(run.stdout.toString("utf8").slice(-200)) + " vs " + JSON.stringify(result.console.slice(-200)));
+    const names = Object.keys(result.captures).sort();
+    let differing = [];
+    for (const file of names) {
+        const mine = path.join(dir, file);
+        if (!fs.existsSync(mine) || !samePicture(fs.readFileSync(mine), Buffer.from(result.captures[file], "base64")))
+            differing.push(file);
+    }
+    check(`${name}: the replay takes the page's ${names.length} pictures`, names.length >= 4 && differing.length === 0,
+          `${names.length} captures, differing: ${differing.join(" ")}`);
+    return dir;
+}
+
+// A standard game pad as navigator.getGamepads gives it, button 0 (A) as given.
+const fakePads = `(pressed) => [{ id: "fake pad", index: 0, connected: true, mapping: "standard",
+    timestamp: performance.now(), axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: i === 0 && pressed, touched: false,
+                                                   value: i === 0 && pressed ? 1 : 0 })) }]`;
+
+// The game on the real clock, recorded: a turn key held when the page loses the focus
+// is let go then; Alt+Enter held (the browser repeating it) toggles fullscreen once and
+// never reaches the game; a pad button held over many looks is one press (no repeat
+// before the typematic delay); the record
+// replays headless to the same frames and pictures.
+async function gameRecordCase(browser, server) {
+    const name = "page record, game";
+    const tab = await recordingPage(browser, server, "game.html", ["0"], captureScript("rec", 30));
+    await tab.evaluate(`(() => {
+        window.toggles = 0;
+        const toggle = Module.vw.toggleFullscreen;
+        Module.vw.toggleFullscreen = function () { ++window.toggles; return toggle.apply(this, arguments); };
+        window.padPressed = null;   // no pad
+        const pads = ${fakePads};
+        Object.defineProperty(navigator, "getGamepads", { configurable: true,
+            value: () => (window.padPressed === null ? [] : pads(window.padPressed)) });
+        return true;
+    })()`);
+    const key = (type, k, extra = {}) => tab.send("Input.dispatchKeyEvent", { type, ...k, ...extra });
+    // Turn left held, repeating; then the window loses the focus (the key's release
+    // happens elsewhere and never reaches the page).
+    const left = { key: "ArrowLeft", code: "ArrowLeft", windowsVirtualKeyCode: 37, nativeVirtualKeyCode: 37 };
+    await key("rawKeyDown", left);
+    for (let i = 0; i < 6; ++i) { await pause(60); await key("rawKeyDown", left, { autoRepeat: true }); }
+    await tab.evaluate("window.dispatchEvent(new FocusEvent('blur')), true");
+    await pause(500);
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    // Alt+Enter held: the browser repeats it.
+    const enter = { key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, nativeVirtualKeyCode: 13, modifiers: 1 };
+    await key("rawKeyDown", enter);
+    for (let i = 0; i < 8; ++i) { await pause(40); await key("rawKeyDown", enter, { autoRepeat: true }); }
+    await key("keyUp", enter);
+    await pause(400);
+    const toggles = await tab.evaluate("window.toggles");
+    if (await tab.evaluate("!!document.fullscreenElement")) await tab.evaluate("document.exitFullscreen().then(() => true)");
+    await pause(300);
+    // The pad's A (shoot) held over many looks (but for less than the typematic delay of
+    // half a second, after which it would repeat as a held key does), then let go, then
+    // the pad goes.
+    await tab.evaluate("window.padPressed = false, true");
+    await pause(300);
+    await tab.evaluate("window.padPressed = true, true");
+    await pause(300);
+    await tab.evaluate("window.padPressed = false, true");
+    await pause(300);
+    await tab.evaluate("window.padPressed = null, true");
+    await pause(300);
+    // Q: the game ends.
+    const q = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
+    await key("keyDown", q);
+    for (let i = 0; i < 10; ++i) {
+        if (await tab.evaluate("window.vwExitCode !== undefined")) break;
+        await pause(50);
+        await key("keyDown", q, { autoRepeat: true });
+    }
+    const result = await pageResult(tab);
+    await key("keyUp", q);
+    await tab.close();
+    check(`${name}: the page run ends with 0`, result.code === 0, result.console.slice(-500));
+    const bytes = recordBytes(result.record);
+    check(`${name}: a held key is let go when the page loses the focus`,
+          countSequence(bytes, ["e0", "4b"]) >= 2 && countSequence(bytes, ["e0", "cb"]) === 1,
+          `${countSequence(bytes, ["e0", "4b"])} makes, ${countSequence(bytes, ["e0", "cb"])} breaks of Left`);
+    check(`${name}: Alt+Enter held toggles fullscreen once`, toggles === 1, `${toggles} toggles`);
+    check(`${name}: Alt+Enter never reaches the game`, !bytes.includes("1c") && !bytes.includes("9c"),
+          bytes.filter(b => b === "1c" || b === "9c").join(" "));
+    check(`${name}: a pad button held over many looks is pressed once`,
+          bytes.filter(b => b === "39").length === 1 && bytes.filter(b => b === "b9").length === 1,
+          `${bytes.filter(b => b === "39").length} makes, ${bytes.filter(b => b === "b9").length} breaks of Space`);
+    checkNativeReplay(name, "VEKTRO", ["0"], result);
+}
+
+// The editor on the real clock, recorded: the level loaded through the dialog, a brush
+// taken with the right button, the middle button, a fast left drag stamping (several
+// pointer moves in one tick, which reach the editor at the tick's boundary together, as
+// the replay gives them), Ctrl+S, Quit. The right and middle buttons reach the mouse
+// driver as themselves; the record replays headless to the same pictures and the same
+// saved level. Replayed in a page on the real clock it takes no notice of the page's
+// own pointer, and gives the native replay's pictures.
+async function editorRecordCase(browser, server) {
+    const name = "page record, editor";
+    const tab = await recordingPage(browser, server, "editor.html", [], captureScript("rec", 30));
+    const mouse = (type, fx, fy, button = "none", buttons = 0) =>
+        tab.send("Input.dispatchMouseEvent", { type, ...tab.at(fx, fy), button, buttons, clickCount: 1 });
+    const press = async (fx, fy, button, bit, moves = 1, step = 20) => {
+        await mouse("mouseMoved", fx, fy);
+        await pause(150);
+        await mouse("mousePressed", fx, fy, button, bit);
+        await pause(150);
+        for (let i = 1; i <= moves; ++i) {
+            await mouse("mouseMoved", fx + step * i, fy + (i % 3) * 4, button, bit);
+            await pause(moves > 1 ? 2 : 150);
+        }
+        await pause(100);
+        await mouse("mouseReleased", fx + step * moves, fy + (moves % 3) * 4, button, 0);
+        await pause(300);
+    };
+    await press(280, 8, "left", 1, 0);      // Load
+    await press(100, 58, "left", 1, 0);     // the first row
+    await press(210, 45, "left", 1, 0);     // OK
+    await pause(400);
+    await press(40, 40, "right", 2);        // a brush of level cells
+    await press(120, 100, "middle", 4);
+    await press(10, 120, "left", 1, 60, 4); // stamped along a fast drag
+    const s = { key: "s", code: "KeyS", windowsVirtualKeyCode: 83, nativeVirtualKeyCode: 83, modifiers: 2 };
+    const control = { key: "Control", code: "ControlLeft", windowsVirtualKeyCode: 17, nativeVirtualKeyCode: 17, modifiers: 2 };
+    await tab.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...control });
+    await tab.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...s });
+    await pause(100);
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...s });
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...control, modifiers: 0 });
+    await pause(500);
+    await press(280, 36, "left", 1, 0);     // Quit
+    const result = await pageResult(tab);
+    await tab.close();
+    check(`${name}: the page run ends with 0`, result.code === 0, result.console.slice(-500));
+    // The buttons held, press by press: three clicks through the dialog, right, middle,
+    // the drag, Quit.
+    const held = recordMouse(result.record).map(m => m[2]).filter((b, i, all) => b !== 0 && b !== all[i - 1]);
+    check(`${name}: the right and middle buttons reach the driver as 2 and 4`, held.join(" ") === "1 1 1 2 4 1 1",
+          `buttons held: ${held.join(" ")}`);
+    const nativeDir = checkNativeReplay(name, "worldedit", [], result);
+    const saved = fs.existsSync(path.join(nativeDir, "VEKTRO00.LEV")) ? fs.readFileSync(path.join(nativeDir, "VEKTRO00.LEV")) : null;
+    const bundled = fs.readFileSync(path.join(nativeBuild, "run", "VEKTRO00.LEV"));
+    check(`${name}: the replay saves the level the page saved, stamped`,
+          saved !== null && result.level !== null && Buffer.compare(saved, Buffer.from(result.level, "base64")) === 0 &&
+          Buffer.compare(saved, bundled) !== 0,
+          saved === null ? "no level saved" : "the levels differ, or nothing was stamped");
+
+    // The record replayed in a page on the real clock while the page's pointer moves and
+    // clicks over the screen: the replay's own pointer alone counts.
+    extraFiles.set("/scripts/editor.rec", Buffer.from(result.record.replace(/ capture rec/g, " capture rep")));
+    const query = new URLSearchParams({ store: "memory", script: "/scripts/editor.rec" });
+    const replay = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?${query}`);
+    await replay.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await replay.send("Page.bringToFront");
+    const r = await replay.evaluate(`(() => {
+        const r = document.getElementById("screen").getBoundingClientRect();
+        return { x: r.left, y: r.top, w: r.width, h: r.height };
+    })()`);
+    for (let i = 0; i < 40; ++i) {
+        if (await replay.evaluate("window.vwExitCode !== undefined")) break;
+        const p = { x: r.x + r.w * (0.1 + 0.8 * ((i * 7) % 10) / 10), y: r.y + r.h * (0.1 + 0.8 * ((i * 3) % 10) / 10) };
+        await replay.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...p, button: "none", buttons: 0 });
+        await pause(60);
+        if (i % 5 === 4) {
+            await replay.send("Input.dispatchMouseEvent", { type: "mousePressed", ...p, button: "right", buttons: 2, clickCount: 1 });
+            await pause(60);
+            await replay.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...p, button: "right", buttons: 0, clickCount: 1 });
+        }
+        await pause(60);
+    }
+    let replayed = { code: "none", console: "(the replay never ended: the page's pointer took it elsewhere)", captures: {} };
+    try { replayed = await pageResult(replay); } catch (e) { /* reported below */ }
+    await replay.close();
+    check(`${name}: the record replayed in a page ends with 0`, replayed.code === 0, replayed.console.slice(-500));
+    const names = Object.keys(result.captures).sort();
+    const differing = names.filter(file => {
+        const mine = replayed.captures[file.replace(/^rec/, "rep")];
+        return !mine || !samePicture(fs.readFileSync(path.join(nativeDir, file)), Buffer.from(mine, "base64"));
+    });
+    check(`${name}: the replay in the page ignores the page's pointer`, differing.length === 0,
+          `${differing.length} of ${names.length} pictures differ from the native replay's`);
+}
+
 async function editorShot(browser, server) {
     if (!shotsDir) return;
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
@@ -586,28 +870,36 @@ const browser = startBrowser(scratch);
 let crashed = null;
 try {
     const time = { VW_TIME: "10:00:00" };
-    await sameRunCase(browser, server, { name: "game, flight with shots on level 0", page: "game.html", program: "VEKTRO",
+    // VW_WEB_ONLY=REGEX runs only the cases whose names match (while working on them).
+    const only = process.env.VW_WEB_ONLY ? new RegExp(process.env.VW_WEB_ONLY) : null;
+    const want = caseName => !only || only.test(caseName);
+    if (want("flight")) await sameRunCase(browser, server, { name: "game, flight with shots on level 0", page: "game.html", program: "VEKTRO",
         args: ["0"], script: flight, env: { ...time, VW_AUDIO: "flight.wav" },
         files: ["flight0.png", "flight1.png", "flight2.png", "flight3.png", "flight4.png", "flight5.png", "flight6.png", "flight.wav"] });
-    const editorDir = await sameRunCase(browser, server, { name: "editor, load pick stamp save", page: "editor.html", program: "worldedit",
+    let editorDir = null;
+    if (want("editor") || want("realClockEditor")) editorDir = await sameRunCase(browser, server, { name: "editor, load pick stamp save", page: "editor.html", program: "worldedit",
         args: [], script: editorScript(), env: time,
         files: ["loaded.png", "picker.png", "stamped.png", "saved.png", "VEKTRO00.LEV"] });
-    const targetDir = await sameRunCase(browser, server, { name: "editor, typed load then save", page: "editor.html",
-        program: "worldedit", args: [], script: editorSaveTargetScript(), env: time,
-        files: ["offered.png", "saved.png", "ask.png", "kept.png", "VEKTRO00.LEV", "VEKTRO01.LEV"] });
-    const bundled = name => fs.readFileSync(path.join(nativeBuild, "run", name));
-    const saved = name => fs.readFileSync(path.join(targetDir, name));
-    check("editor, typed load then save: level 0 is byte for byte the bundled one",
-          Buffer.compare(saved("VEKTRO00.LEV"), bundled("VEKTRO00.LEV")) === 0);
-    check("editor, typed load then save: level 1, loaded by its typed name, is the one saved",
-          Buffer.compare(saved("VEKTRO01.LEV"), bundled("VEKTRO01.LEV")) !== 0);
-    await realClockCase(browser, server);
-    await realClockEditorCase(browser, server, editorDir);
-    await levelgenCase(browser, server);
-    await bundledUpdateCase(browser, server);
-    await levelListCase(browser, server);
-    await layoutCase(browser, server);
-    await editorShot(browser, server);
+    if (want("typedSave")) {
+        const targetDir = await sameRunCase(browser, server, { name: "editor, typed load then save", page: "editor.html",
+            program: "worldedit", args: [], script: editorSaveTargetScript(), env: time,
+            files: ["offered.png", "saved.png", "ask.png", "kept.png", "VEKTRO00.LEV", "VEKTRO01.LEV"] });
+        const bundled = name => fs.readFileSync(path.join(nativeBuild, "run", name));
+        const saved = name => fs.readFileSync(path.join(targetDir, name));
+        check("editor, typed load then save: level 0 is byte for byte the bundled one",
+              Buffer.compare(saved("VEKTRO00.LEV"), bundled("VEKTRO00.LEV")) === 0);
+        check("editor, typed load then save: level 1, loaded by its typed name, is the one saved",
+              Buffer.compare(saved("VEKTRO01.LEV"), bundled("VEKTRO01.LEV")) !== 0);
+    }
+    if (want("realClock")) await realClockCase(browser, server);
+    if (want("gameRecord")) await gameRecordCase(browser, server);
+    if (want("editorRecord")) await editorRecordCase(browser, server);
+    if (want("realClockEditor")) await realClockEditorCase(browser, server, editorDir);
+    if (want("levelgen")) await levelgenCase(browser, server);
+    if (want("bundledUpdate")) await bundledUpdateCase(browser, server);
+    if (want("levelList")) await levelListCase(browser, server);
+    if (want("layout")) await layoutCase(browser, server);
+    if (want("editorShot")) await editorShot(browser, server);
 } catch (e) {
     crashed = e;
 }

@@ -121,3 +121,34 @@ TEST(Mixer, WhenAllVoicesAreBusyTheQuietestOneShotGivesWayTheOldestOfEquals) {
     EXPECT_EQ(MixerStart(&s, GainOne, GainOne, false), 1);
     EXPECT_EQ(MixerBusyVoices(), MixVoices);
 }
+
+// A loop stopped while it still fades in fades out from the level it reached, never
+// jumping up first: no frame after the stop is louder than the last before it, and the
+// fade-out takes as long as the fade-in had gone. Stopped before its first frame it is
+// silent at once.
+TEST(Mixer, ALoopStoppedWhileFadingInFadesOutFromTheLevelReached) {
+    const WavSound loop = Constant(24000, 1000);
+    for (const uint32_t reached : {1u, 2u, 60u, 120u, 239u}) {
+        SCOPED_TRACE(reached);
+        MixerReset();
+        const int voice = MixerStart(&loop, GainOne, GainOne, true);
+        const std::vector<int16_t> in = Mixed(reached);
+        const int16_t last = in[2 * (reached - 1)];
+        EXPECT_EQ(last, int16_t(int32_t(24000) * int32_t(reached) / 240)) << "the level reached";
+        MixerStop(voice, MixerSerial(voice));
+        const std::vector<int16_t> out = Mixed(LoopFadeFrames + 1);
+        int16_t previous = last;
+        for (uint32_t k = 0; k < reached; ++k) {
+            ASSERT_LE(out[2 * k], previous) << "frame " << k << " after the stop";
+            ASSERT_LE(out[2 * k + 1], previous) << "frame " << k << " after the stop, right";
+            previous = out[2 * k];
+        }
+        for (uint32_t k = reached; k <= LoopFadeFrames; ++k) ASSERT_EQ(out[2 * k], 0) << "frame " << k;
+        EXPECT_EQ(MixerBusyVoices(), 0);
+    }
+    MixerReset();
+    const int voice = MixerStart(&loop, GainOne, GainOne, true);
+    MixerStop(voice, MixerSerial(voice));
+    EXPECT_EQ(Mixed(10), std::vector<int16_t>(20, 0));
+    EXPECT_EQ(MixerBusyVoices(), 0);
+}
