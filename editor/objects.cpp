@@ -36,6 +36,7 @@ bool shipSpritesRead, powerUpSpritesRead;
 
 constexpr uint8_t Black = 0;
 constexpr uint8_t Red = 4;
+constexpr uint8_t Cyan = 11;
 constexpr uint8_t Yellow = 14;
 constexpr uint8_t White = 15;
 constexpr uint8_t StandInColour = 12;
@@ -215,6 +216,8 @@ void DrawWorldObjects() {
         if (!near(x, y)) continue;
         DrawTurnedSprite(x, y, ShipBitmap(s.sprite), TurnOf(s.heading));
         if (s.behaviour == DataTurret) DrawMark(x, y, 9, Red, false);
+        if (s.behaviour == DataOrbitOrigin) DrawMark(x, y, 9, Cyan, true);       // circles the world's origin
+        if (s.behaviour == DataOrbitFirstShip) DrawMark(x, y, 9, Cyan, false);   // circles the first ship
     }
     // The start: once placed, or (in objects mode) where the game starts without one.
     const int x = screenX(WorldObjects.startX), y = screenY(WorldObjects.startY);
@@ -423,6 +426,19 @@ void TurnObjectForward() {
 
 void TurnObjectBack() {
     Turn(-TurnStep);
+}
+
+void CycleBehaviour() {
+    if (!worldLoaded || !objectsMode || pickerMode) return;
+    if (mouseX > WindowRight || mouseY > WindowBottom) return;
+    const int32_t column = viewX + mouseX / CellPixels, row = viewY + mouseY / CellPixels;
+    const ObjectRef ref = ObjectAt(column, row);
+    if (ref.kind != Kind::Ship) return;
+    const LevelData before = WorldObjects;
+    int8_t& behaviour = WorldObjects.ships[ref.index].behaviour;
+    behaviour = int8_t(behaviour == DataOrbitFirstShip ? DataIdle : behaviour + 1);
+    Changed(before, column, row);
+    Redraw();
 }
 
 void ToggleGoal() {

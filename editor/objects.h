@@ -7,7 +7,9 @@
 // the map a left click places the chosen one on the cell under the pointer (the start
 // moves there), a left drag on an object moves it from cell to cell, a right click
 // removes it, R turns the ship or start under the pointer by a sixteenth of a turn (its
-// heading + 16; Shift+R the other way), and G sets or clears the goal (no computer ship left). Every
+// heading + 16; Shift+R the other way), B gives the ship under the pointer the next
+// behaviour (a turret is ringed in red, an orbiter in cyan: corners only when it circles
+// the world's origin, a whole ring when it circles the first ship), and G sets or clears the goal (no computer ship left). Every
 // change is one step of the history, undone and redone with the cells'. The objects are
 // drawn over the map in both modes, turned to their headings; the start once placed, and
 // in objects mode always: at the world's origin (the top-left corner of cell 0, 0), where
@@ -64,10 +66,12 @@ void DrawObjectPicker();
 // The map window's action in objects mode (see above).
 void ObjectsWindowAction();
 
-// The keys: O (objects mode on or off), R and Shift+R (turn), G (goal).
+// The keys: O (objects mode on or off), R and Shift+R (turn), B (the behaviour of the ship
+// under the pointer: Idle, Turret, OrbitOrigin, OrbitFirstShip, Idle again), G (goal).
 void ToggleObjectsMode();
 void TurnObjectForward();
 void TurnObjectBack();
+void CycleBehaviour();
 void ToggleGoal();
 
 // The world cell an object's position lies in.

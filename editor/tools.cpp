@@ -633,7 +633,7 @@ constexpr KeyHelpLine KeyHelpLines[] = {
     {"Ctrl+R", "resize the world"},
     {"O", "objects mode on and off"},
     {"R, Shift+R", "turn a ship (objects mode)"},
-    {"G", "the goal (objects mode)"},
+    {"B, G", "behaviour, goal (objects)"},
     {"F5", "play the world in the game"},
     {"F1", "the list of keys"},
 };

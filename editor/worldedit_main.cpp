@@ -68,6 +68,7 @@ constexpr KeyBinding EditorKeys[] = {
     {KeyF5, 0, PlayTest},
     {KeyO, 0, ToggleObjectsMode},           {KeyR, 0, TurnObjectForward},
     {KeyR, ShiftHeld, TurnObjectBack},      {KeyG, 0, ToggleGoal},
+    {KeyB, 0, CycleBehaviour},
     {KeyF, 0, ArmFillAction},               {KeyEscape, 0, CancelFillAction},
     {KeyE, 0, EraserAction},                {KeyTab, 0, OverviewAction},
     {KeyN, CtrlHeld, NewWorldAction},       {KeyR, CtrlHeld, ResizeWorldAction},
@@ -76,7 +77,7 @@ constexpr KeyBinding EditorKeys[] = {
     {WheelAway, ShiftHeld, WheelLeftward},  {WheelTowards, ShiftHeld, WheelRightward},
     {WheelLeft, 0, WheelLeftward},          {WheelRight, 0, WheelRightward},
 };
-static_assert(std::size(EditorKeys) == 34,
+static_assert(std::size(EditorKeys) == 35,
               "arrows, pages, Tiles, save, load, undo, redo, play, objects, the tools, new, resize, help, the wheel");
 
 // The console message when no mouse driver answers: the first line is 80 characters and

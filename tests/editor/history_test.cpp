@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/history.h"
+#include "editor/objects.h"
 #include "editor/world.h"
 
 namespace {
@@ -392,4 +393,51 @@ TEST_F(History, StepsBeyondTheLevelKeepTheStateBeforeThem) {
     }
     EXPECT_FALSE(worldChanged) << "the oldest state kept is the saved one";
     EXPECT_EQ(Cell(0, 0), 1);
+}
+
+// A step of the objects sits among the cells' steps: undo and redo put the objects before
+// and after it back, in the order the steps were made; it is a change of the level, and
+// going back to the saved state makes the world saved again.
+TEST_F(History, StepsOfTheObjectsUndoAndRedoAmongTheCells) {
+    WorldObjects = LevelData();
+    Set(1, 1, 7);
+    CloseStep();
+    MarkWorldSaved();
+    const LevelData before = WorldObjects;
+    WorldObjects.ships.push_back(DataShip{-2048, 2048, 192, DataTurret, 0, 5});
+    const LevelData withTurret = WorldObjects;
+    ChangeObjects(before, WorldObjects, ChangedCells{0, 0, 0, 0});
+    EXPECT_TRUE(WorldHasUnsavedChanges());
+    Set(2, 2, 9);
+    CloseStep();
+    EXPECT_EQ(UndoSteps(), 3u);
+
+    ChangedCells cells{};
+    ASSERT_TRUE(UndoStep(cells));   // the cell
+    EXPECT_EQ(Cell(2, 2), 255);
+    EXPECT_EQ(WorldObjects, withTurret);
+    ASSERT_TRUE(UndoStep(cells));   // the turret
+    EXPECT_EQ(WorldObjects, before);
+    EXPECT_EQ(cells.firstColumn, 0);
+    EXPECT_FALSE(WorldHasUnsavedChanges()) << "back at the saved state";
+    EXPECT_EQ(Cell(1, 1), 7);
+    ASSERT_TRUE(RedoStep(cells));
+    EXPECT_EQ(WorldObjects, withTurret);
+    EXPECT_TRUE(WorldHasUnsavedChanges());
+
+    // A new change after an undo drops the undone steps, those of the objects too.
+    ASSERT_TRUE(UndoStep(cells));
+    Set(3, 3, 4);
+    CloseStep();
+    EXPECT_EQ(RedoSteps(), 0u);
+    EXPECT_FALSE(RedoStep(cells));
+    EXPECT_EQ(WorldObjects, before);
+
+    // A load that left the objects out: unsaved until saved.
+    ClearHistory();
+    EXPECT_FALSE(WorldHasUnsavedChanges());
+    MarkWorldUnsaved();
+    EXPECT_TRUE(WorldHasUnsavedChanges());
+    MarkWorldSaved();
+    EXPECT_FALSE(WorldHasUnsavedChanges());
 }

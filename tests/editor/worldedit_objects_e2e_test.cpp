@@ -1,6 +1,7 @@
 // tests/editor/worldedit_objects_e2e_test.cpp -- the real worldedit's objects mode on the
 // headless machine: the start, ships, a turret and power-ups placed from the picker, one
-// moved, turned and removed and brought back by undo, the goal set; the save writes the
+// moved and turned, the turret made an orbiter, one removed and brought back by undo, the
+// goal set; the save writes the
 // data file beside the level and names it on line 3; a new load reads it back and shows
 // the same picture; F5 plays the objects as placed.
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int KeyO = 24, KeyR = 19, KeyG = 34, KeyT = 20, KeyZ = 44, KeyS = 31, KeyF5 = 63;
+constexpr int KeyB = 48, KeyO = 24, KeyR = 19, KeyG = 34, KeyT = 20, KeyZ = 44, KeyS = 31, KeyF5 = 63;
 
 // The picker's place of object choice k (two rows of six, every other cell).
 Point Choice(int k) {
@@ -35,7 +36,7 @@ const char* const ExpectedData =
     "# Vektorwhirl level data: start, ships, power-ups and goal\r\n"
     "start 5.5 5.5 192\r\n"
     "ship 6.5 3.5 224 Idle 0\r\n"
-    "ship 8.5 5.5 192 Turret 0\r\n"
+    "ship 8.5 5.5 192 OrbitFirstShip 0\r\n"
     "powerup 3.5 7.5 SpreadFire\r\n"
     "powerup 4.5 7.5 random\r\n"
     "goal ships\r\n";
@@ -77,6 +78,11 @@ TEST(WorldeditObjects, PlaceMoveTurnRemoveUndoSaveReloadAndPlay) {
     s.Wait(20);
     s.Key(KeyR);
     s.Key(KeyR);
+    // The turret made an orbiter of the first ship: two behaviours on.
+    s.Mouse(CellAt(8, 5).x, CellAt(8, 5).y, 0);
+    s.Wait(5);
+    s.Key(KeyB);
+    s.Key(KeyB);
     s.Click(CellAt(4, 7), 2);
     s.Park();
     s.Capture("removed.png");
