@@ -504,9 +504,9 @@ DataSavePlan PlanDataSave(const std::string& levelName) {
     return plan;
 }
 
-std::string WriteWorldObjects(const std::string& name) {
+std::string WriteWorldObjects(const std::string& name, bool throughLinks) {
     const std::string text = LevelDataTextOf(WorldObjects);
-    DosFile* file = DosCreate(name.c_str());
+    DosFile* file = throughLinks ? DosCreate(name.c_str()) : DosCreateNoLink(name.c_str());
     if (file == nullptr) return "DOS error " + std::to_string(DosError());
     if (!DosWrite(file, text.data(), uint32_t(text.size()))) {
         const int error = DosError();

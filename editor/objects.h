@@ -96,4 +96,5 @@ struct DataSavePlan {
 DataSavePlan PlanDataSave(const std::string& levelName);
 
 // Writes the world's objects as the named data file, atomically; "" or the reason.
-std::string WriteWorldObjects(const std::string& name);
+// Without throughLinks a name that is a link is refused, never written through.
+std::string WriteWorldObjects(const std::string& name, bool throughLinks = true);

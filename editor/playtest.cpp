@@ -11,6 +11,7 @@
 #include "editor/worldfile.h"
 #include "platform/pc/dosfile.h"
 #include "platform/pc/exec.h"
+#include "platform/pc/machine.h"
 
 namespace {
 constexpr const char* GameProgram = "VEKTRO";
@@ -68,4 +69,6 @@ void PlayTest() {
     RemoveScratchDirectory(scratch);
     DropKeyPresses();   // what was typed while the game ran was the game's
     if (code < 0) MessageBox(std::string("The game ") + GameProgram + " cannot be started (" + why + ").");
+    else if (!why.empty() && !CloseRequested())
+        MessageBox(std::string("The game ") + GameProgram + " did not end by itself: " + why + ".");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/messagebox.h"
+#include "editor/objects.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
 #include "platform/pc/dosfile.h"
@@ -79,6 +80,27 @@ std::string RecoveryNameFor(const std::string& levelName) {
     return "RECOVERY.LEV";   // the level is itself called "~~~~~~~~.LEV"
 }
 
+namespace {
+// The recovery level `name`; with objects, their data file beside it ("~EKTRO05.DAT" for
+// "~EKTRO05.LEV"), which its third line names. "" or the reason it failed; dataName takes
+// the data file's name ("" without objects).
+std::string WriteRecovery(const std::string& name, std::string& dataName) {
+    dataName.clear();
+    if (!worldHasData && !WorldHasObjects()) return WriteLevelFile(name, false);
+    const size_t slash = name.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string plainData = OwnDataFileName(name);
+    const std::string reason = WriteWorldObjects(directory + plainData, false);
+    if (!reason.empty()) return reason;
+    const std::string kept = dataFileName;
+    dataFileName = plainData;
+    const std::string levelReason = WriteLevelFile(name, false);
+    dataFileName = kept;
+    if (levelReason.empty()) dataName = plainData;
+    return levelReason;
+}
+}  // namespace
+
 std::string SaveRecoveryLevel(bool* failed) {
     if (failed != nullptr) *failed = false;
     if (CloseRequestReason() != CloseReason::Host || !worldLoaded || !worldChanged) return "";
@@ -91,8 +113,11 @@ std::string SaveRecoveryLevel(bool* failed) {
         for (const std::string& name : names) tried.push_back(player + "/" + name);
     std::string reasons;
     for (const std::string& name : tried) {
-        const std::string reason = WriteLevelFile(name, false);
-        if (reason.empty()) return "The unsaved changes to " + world + " were written to " + name + ".";
+        std::string dataName;
+        const std::string reason = WriteRecovery(name, dataName);
+        if (reason.empty())
+            return "The unsaved changes to " + world + " were written to " + name +
+                   (dataName.empty() ? std::string() : " (its objects to " + dataName + ")") + ".";
         if (!reasons.empty()) reasons += ", nor to ";
         reasons += name + " (" + reason + ")";
     }

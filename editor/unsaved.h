@@ -30,7 +30,8 @@ bool MayPutWorldAway();
 std::string RecoveryNameFor(const std::string& levelName);
 
 // When the host ended the editor with unsaved changes: writes the world's level file as
-// the recovery level and returns the console line that says where (or that it failed);
+// the recovery level (with objects, their data file beside it, named after it and on its
+// third line: "~EKTRO05.DAT") and returns the console line that says where (or that it failed);
 // "" when there was nothing to write. The recovery level is never written through a
 // link, nor over anything but a regular file that may be written: where its name cannot
 // take it (a link, a directory, a read-only file, a FIFO) the next name is tried

@@ -22,6 +22,7 @@
 #include "editor/unsaved.h"
 #include "editor/world.h"
 #include "editor/worldfile.h"
+#include "platform/pc/exec.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
@@ -96,6 +97,7 @@ void ProgramMain() {
     paletteBuffer = static_cast<uint8_t*>(Allocate(PaletteBytes));
     tileSheetBuffer = static_cast<uint8_t*>(Allocate(EditorSheetBytes));
     SetBreakChecking(false);   // Ctrl+C is a close request: the editor ends through its own way out
+    RemoveStaleScratchDirectories();   // play-tests of editors that died
     LoadPointerSettings();
     InitButtons(PoolButtons, pool);
     SetButtonCornerColour(Blue);

@@ -127,10 +127,10 @@ measure() {
     local first=$(( (settle + 1) * 240 )) step=$(( seconds * 240 / 10 ))
     : > "$script"
     local i
-    for i in $(seq 0 9); do echo "$((first + i * step)) capture $work/shot$i.png" >> "$script"; done
+    for i in $(seq 0 9); do echo "$((first + i * step)) capture shot$i.png" >> "$script"; done
     echo "$(( (settle + seconds + 3) * 240 )) close" >> "$script"
     rm -f "$work"/shot*.png
-    (cd "$rundir" && exec env VW_MACHINE=window VW_SCRIPT="$script" "$@" "$program" > "$work/out.txt" 2> "$work/err.txt") &
+    (cd "$rundir" && exec env VW_MACHINE=window VW_SCRIPT="$script" VW_CAPTURE_DIR="$work" "$@" "$program" > "$work/out.txt" 2> "$work/err.txt") &
     program_pid=$!
     local window
     window=$(timeout 20 xdotool search --sync --onlyvisible --name Vektorwhirl 2>/dev/null | head -1) || true

@@ -122,7 +122,12 @@ void ReadSoundSection() {
 
 SoundHandle LoadEffectFile(const char* name) {
     DosFile* file = DosOpen(name);
-    if (file == nullptr) return NoSound;   // no file, no sound: a player may delete one
+    if (file == nullptr) {
+        // No file, no sound: a player may delete one. Something else of the name (a FIFO,
+        // a device, a directory, a link that leads nowhere or round in a loop) is named.
+        if (DosNameTaken(name)) ConsoleWriteLine(std::string("Sound ") + name + " not used: it is not a file that can be read.");
+        return NoSound;
+    }
     std::vector<uint8_t> bytes;
     const bool read = DosReadAll(file, bytes, LargestSoundFile);
     DosClose(file);

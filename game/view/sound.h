@@ -38,7 +38,8 @@ enum SoundEffect : uint8_t {
 // Reads the [Sound] section of VEKTRO.INI, starts the sound device and loads the effects.
 // A Volume beyond 0..100 counts as the nearer end, however far beyond; a KeyMute that is
 // not a scan code 1..127 gets one line naming it, and M mutes. A missing effect file is
-// silence; a file the device refuses gets one line naming it.
+// silence; a file the device refuses, or a name that is no file that can be read (a FIFO,
+// a device, a directory, a broken link), gets one line naming it.
 void LoadSoundEffects();
 
 // Plays an effect where the object is: panned by its place on the screen, quieter the

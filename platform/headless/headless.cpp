@@ -347,11 +347,21 @@ bool ParseScript(std::string_view text, std::vector<MachineEvent>& events, Scrip
             std::string message;
             if (!ParsePadEvent(w, e, message)) return fail(message);
             made.push_back(e);
-        } else if (event == "close" || event == "frame") {
+        } else if (event == "close") {
+            // The cause: the window's close by default; a record's end by a signal or the
+            // tick limit.
+            MachineEvent e{};
+            e.due = due;
+            e.kind = EventKind::Close;
+            if (arguments(1) && w[2] == "host") e.byte = uint8_t(CloseReason::Host);
+            else if (arguments(1) && w[2] == "limit") e.byte = uint8_t(CloseReason::TickLimit);
+            else if (!arguments(0)) return fail("close takes no arguments, or host or limit");
+            made.push_back(e);
+        } else if (event == "frame") {
             if (!arguments(0)) return fail(event + " takes no arguments");
             MachineEvent e{};
             e.due = due;
-            e.kind = event == "close" ? EventKind::Close : EventKind::Frame;
+            e.kind = EventKind::Frame;
             made.push_back(e);
         } else {
             return fail("unknown event \"" + event + "\" (down, up, bytes, mouse, wheel, capture, capture-hd, close, pad, frame)");

@@ -3,7 +3,10 @@
 // colours expanded to 8 bits, in text mode the text screen as UTF-8 lines; and the HD
 // view's picture, 320k x 200k, the same way. A window title set by the program goes into
 // the PNG as its "Title" text (UTF-8).
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -71,12 +74,45 @@ bool WritePng(FILE* out, const uint8_t* frame, int width, int height, const uint
 }
 }  // namespace
 
-bool CaptureScreen(const std::string& path, std::string& error) {
-    FILE* out = fopen(path.c_str(), "wb");
+//-----------------------------------------------------------------------------
+// Where a capture goes
+//-----------------------------------------------------------------------------
+namespace {
+// A capture is written under a fresh name beside its own and renamed over it once whole,
+// so nothing is truncated first and no link is followed.
+FILE* OpenCapture(const std::string& path, std::string& temp, std::string& error) {
+    if (!OutputTargetAllowed(path, "a capture", error)) return nullptr;
+    temp = path + ".capture" + std::to_string(getpid());
+    unlink(temp.c_str());   // a name of this process's own, left by an earlier one
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    FILE* out = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (out == nullptr) {
         error = strerror(errno);
-        return false;
+        if (fd >= 0) close(fd);
+        unlink(temp.c_str());
     }
+    return out;
+}
+
+bool FinishCapture(FILE* out, bool ok, const std::string& path, const std::string& temp, std::string& error) {
+    if (fclose(out) != 0 && ok) {
+        error = strerror(errno);
+        ok = false;
+    }
+    if (ok && !OutputTargetAllowed(path, "a capture", error)) ok = false;
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        error = strerror(errno);
+        ok = false;
+    }
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+}  // namespace
+
+bool CaptureScreen(const std::string& path, std::string& error) {
+    std::string temp;
+    FILE* out = OpenCapture(path, temp, error);
+    if (out == nullptr) return false;
     bool ok = true;
     if (CurrentVideoMode() == 0x13) {
         std::vector<uint8_t> frame(ScreenBytes);
@@ -91,12 +127,7 @@ bool CaptureScreen(const std::string& path, std::string& error) {
             ok = false;
         }
     }
-    if (fclose(out) != 0 && ok) {
-        error = strerror(errno);
-        ok = false;
-    }
-    if (!ok) remove(path.c_str());
-    return ok;
+    return FinishCapture(out, ok, path, temp, error);
 }
 
 bool CaptureHdScreen(const std::string& path, std::string& error) {
@@ -105,16 +136,9 @@ bool CaptureHdScreen(const std::string& path, std::string& error) {
     uint8_t dac[768];
     const int k = ComposeHdCapture(picture, dac, error);
     if (k == 0) return false;
-    FILE* out = fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        error = strerror(errno);
-        return false;
-    }
-    bool ok = WritePng(out, picture.data(), ScreenWidth * k, ScreenHeight * k, dac, error);
-    if (fclose(out) != 0 && ok) {
-        error = strerror(errno);
-        ok = false;
-    }
-    if (!ok) remove(path.c_str());
-    return ok;
+    std::string temp;
+    FILE* out = OpenCapture(path, temp, error);
+    if (out == nullptr) return false;
+    const bool ok = WritePng(out, picture.data(), ScreenWidth * k, ScreenHeight * k, dac, error);
+    return FinishCapture(out, ok, path, temp, error);
 }

@@ -25,6 +25,16 @@ SettingFileStatus ReadSettingFile(const std::string& path, uint64_t cap, bool pi
 // What a record (VW_RECORD) may be written over: nothing, or a regular file. Anything
 // else (a directory, a FIFO, a device) is refused with why.
 bool RecordTargetAllowed(const std::string& path, std::string& why);
+// What the sound file (VW_AUDIO) or a capture may be written over: nothing, or a regular
+// file that is not a link. A link (wherever it leads), a directory, a FIFO or a device is
+// refused with why, which says "what" ("a sound file") goes to a new name or over a
+// regular file.
+bool OutputTargetAllowed(const std::string& path, const char* what, std::string& why);
+// The host path a capture named in a script or a record goes to; false and why when it
+// may not be written there. A capture goes only where the program's own files go: a name
+// of the current directory (of VW_CAPTURE_DIR, when set), or below it through real
+// directories, without ".." and never through a link; over nothing, or a regular file.
+bool CapturePath(const std::string& name, std::string& path, std::string& why);
 
 //-----------------------------------------------------------------------------
 // [Frame placement] -- placement.cpp

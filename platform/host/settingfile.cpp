@@ -12,6 +12,7 @@
 
 #include "platform/host/inside.h"
 #include "platform/pc/inside.h"
+#include "platform/pc/settings.h"
 
 namespace {
 // What a file is, for the message that refuses it.
@@ -86,10 +87,53 @@ SettingFileStatus ReadSettingFile(const std::string& path, uint64_t cap, bool pi
     return SettingFileStatus::Read;
 }
 
+bool OutputTargetAllowed(const std::string& path, const char* what, std::string& why) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return true;   // a new name (or one the creation will refuse)
+    if (S_ISREG(st.st_mode)) return true;
+    why = "is " + (S_ISLNK(st.st_mode) ? std::string("a symbolic link") : KindOf(st.st_mode)) +
+          ", not a regular file: " + what + " goes to a new name or over a regular file";
+    return false;
+}
+
 bool RecordTargetAllowed(const std::string& path, std::string& why) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return true;   // a new name (or one the creation will refuse)
     if (S_ISREG(st.st_mode)) return true;
     why = "is " + KindOf(st.st_mode) + ", not a regular file: a record goes to a new name or over a regular file";
     return false;
+}
+
+// The host path a capture named in a script or a record is written to; false and why
+// when it may not be written. A capture goes only where the program's own files go: a
+// name of the current directory (of VW_CAPTURE_DIR, when set), or below it through real
+// directories, without ".." and never through a link; over nothing, or a regular file.
+bool CapturePath(const std::string& name, std::string& path, std::string& why) {
+    const std::string base = Settings().captureDir;
+    if (name.empty() || name[0] == '/') {
+        why = "is not a name in the current directory; a capture is written there or below it only";
+        return false;
+    }
+    std::string walked = base.empty() ? std::string() : base + "/";
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = name.find('/', start);
+        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == "..") {
+            why = "leads out of the current directory with \"..\"; a capture is written there or below it only";
+            return false;
+        }
+        if (slash == std::string::npos) break;
+        walked += part;
+        struct stat st {};
+        if (!part.empty() && part != "." && (lstat(walked.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+            why = S_ISLNK(st.st_mode) ? "goes through a symbolic link, " + walked + "; a capture never does"
+                                      : "is in no directory of the current one (" + walked + ")";
+            return false;
+        }
+        walked += '/';
+        start = slash + 1;
+    }
+    path = base.empty() ? name : base + "/" + name;
+    return OutputTargetAllowed(path, "a capture", why);
 }

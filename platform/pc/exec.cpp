@@ -8,10 +8,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <ftw.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <strings.h>
+#if __has_include(<sys/prctl.h>)
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -60,7 +63,41 @@ std::string CurrentDirectory() {
 int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
     return remove(path) == 0 || errno == ENOENT ? 0 : -1;
 }
+
+// Scratch directories are made here, named for the program that made them:
+// "vektorwhirl-play-PID.XXXXXX".
+constexpr const char* ScratchPrefix = "vektorwhirl-play-";
+
+std::string ScratchParent() {
+    const char* tmp = getenv("TMPDIR");
+    return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+}
 }  // namespace
+
+void RemoveStaleScratchDirectories() {
+    const std::string parent = ScratchParent();
+    DIR* dir = opendir(parent.c_str());
+    if (dir == nullptr) return;
+    const size_t prefix = strlen(ScratchPrefix);
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix, ScratchPrefix) != 0) continue;
+        const size_t dot = name.find('.', prefix);
+        if (dot == std::string::npos || dot == prefix || dot - prefix > 9) continue;
+        const std::string digits = name.substr(prefix, dot - prefix);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t owner = pid_t(std::stol(digits));
+        // Ours (a real directory of this user), and its program gone.
+        struct stat st {};
+        const std::string path = parent + "/" + name;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+        if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(path);
+    }
+    closedir(dir);
+    for (const std::string& path : stale) RemoveScratchDirectory(path);
+}
 
 std::string MakeScratchDirectory(std::string_view except, std::string& why) {
     const std::string here = CurrentDirectory();
@@ -68,8 +105,7 @@ std::string MakeScratchDirectory(std::string_view except, std::string& why) {
         why = std::string("the current directory cannot be named (") + strerror(errno) + ")";
         return "";
     }
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/vektorwhirl-play.XXXXXX";
+    std::string pattern = ScratchParent() + "/" + ScratchPrefix + std::to_string(getpid()) + ".XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         why = "no scratch directory can be made in " + pattern.substr(0, pattern.rfind('/')) + " (" +
               strerror(errno) + ")";
@@ -109,9 +145,9 @@ void RemoveScratchDirectory(const std::string& path) {
 //-----------------------------------------------------------------------------
 namespace {
 // Settings that belong to this run alone: the child gets its own or none.
-constexpr const char* ParentOnly[] = {"VW_SCRIPT=", "VW_RECORD=", "VW_TICK_LIMIT=", "VW_CHILD_SCRIPT=",
-                                      "VW_CHILD_TICK_LIMIT=", "VW_PAD_MAPPING="};
-static_assert(sizeof ParentOnly / sizeof ParentOnly[0] == 6, "the settings the child does not inherit as they are");
+constexpr const char* ParentOnly[] = {"VW_SCRIPT=",           "VW_RECORD=",      "VW_TICK_LIMIT=", "VW_CHILD_SCRIPT=",
+                                      "VW_CHILD_TICK_LIMIT=", "VW_PAD_MAPPING=", "VW_CAPTURE_DIR="};
+static_assert(sizeof ParentOnly / sizeof ParentOnly[0] == 7, "the settings the child does not inherit as they are");
 
 bool StartsWith(const char* text, const char* prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
@@ -139,6 +175,7 @@ std::vector<std::string> ChildEnvironment() {
         variables.push_back("VW_TICK_LIMIT=" + std::to_string(s.tickLimit));
     }
     if (!s.padMapping.empty()) variables.push_back("VW_PAD_MAPPING=" + Absolute(s.padMapping, here));
+    if (!s.captureDir.empty()) variables.push_back("VW_CAPTURE_DIR=" + Absolute(s.captureDir, here));
     return variables;
 }
 }  // namespace
@@ -146,6 +183,56 @@ std::vector<std::string> ChildEnvironment() {
 //-----------------------------------------------------------------------------
 // [Running]
 //-----------------------------------------------------------------------------
+namespace {
+// Starts the child in the directory; 0, or the error that kept it from starting. It
+// starts with the host's own signal handling (nothing blocked, the signals this program
+// catches or ignores back at their defaults) and ends with its parent: the kernel sends
+// it SIGTERM when this program dies, however it dies.
+int SpawnChild(pid_t& child, const std::string& program, const std::string& directory, std::vector<char*>& argv,
+               std::vector<char*>& envp) {
+    int report[2];   // the child's exec error, if any; closed by a successful exec
+    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    const pid_t parent = getpid();
+    child = fork();
+    if (child < 0) {
+        const int error = errno;
+        close(report[0]);
+        close(report[1]);
+        return error;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        close(report[0]);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        for (int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT}) sigaction(s, &standard, nullptr);
+#if defined(PR_SET_PDEATHSIG)
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+        if (getppid() != parent) _exit(127);   // the parent died before the line above
+        int error = 0;
+        if (chdir(directory.c_str()) == 0) execve(program.c_str(), argv.data(), envp.data());
+        error = errno;
+        (void)!write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    ssize_t n;
+    while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (n == ssize_t(sizeof error)) {
+        waitpid(child, nullptr, 0);
+        return error;
+    }
+    return 0;
+}
+}  // namespace
+
 int RunChildProgram(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& directory, std::string& why) {
     std::vector<std::string> argumentTexts{program};
@@ -158,26 +245,9 @@ int RunChildProgram(const std::string& program, const std::vector<std::string>& 
     for (std::string& v : environment) envp.push_back(v.data());
     envp.push_back(nullptr);
 
-    // The child starts with the host's own signal handling: nothing blocked, the signals
-    // this program catches or ignores back at their defaults.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT}) sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-
     MachineChildRunning(true);
     pid_t child = 0;
-    const int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int error = SpawnChild(child, program, directory, argv, envp);
     int code = -1;
     if (error != 0) {
         why = strerror(error);
@@ -202,6 +272,8 @@ int RunChildProgram(const std::string& program, const std::vector<std::string>& 
             nanosleep(&pause, nullptr);
         }
         if (status != -1) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (status != -1 && WIFSIGNALED(status))
+            why = "it was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
     }
     MachineChildRunning(false);
     return code;

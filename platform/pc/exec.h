@@ -29,9 +29,14 @@ std::string MakeScratchDirectory(std::string_view except, std::string& why);
 // point to.
 void RemoveScratchDirectory(const std::string& path);
 
+// Removes the scratch directories that programs of this user left when they died (their
+// names carry the program's process number, and no such process runs any more).
+void RemoveStaleScratchDirectories();
+
 // Starts the program with these arguments in the directory and waits until it has ended.
-// Returns its exit code (128 + the signal number when a signal ended it), or -1 with a
-// reason when it could not be started. A request to end this program (SIGTERM, Ctrl+C)
+// Returns its exit code (128 + the signal number when a signal ended it, and why then
+// says which: "it was ended by signal 9 (Killed)"), or -1 with a reason when it could not
+// be started. The child ends with this program: it gets SIGTERM when this one dies. A request to end this program (SIGTERM, Ctrl+C)
 // that comes meanwhile is passed on to the child, and seen here once it has ended.
 int RunChildProgram(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& directory, std::string& why);

@@ -263,6 +263,13 @@ uint64_t NextDueAfter(uint64_t now) {
     return next;
 }
 
+// The cause a script's or a record's close event gives: the window's, unless it says
+// "host" or "limit".
+CloseReason ScriptCloseReason(const MachineEvent& e) {
+    return e.byte == uint8_t(CloseReason::Host) || e.byte == uint8_t(CloseReason::TickLimit) ? CloseReason(e.byte)
+                                                                                               : CloseReason::Window;
+}
+
 namespace {
 void DeliverEvent(const MachineEvent& e) {
     switch (e.kind) {
@@ -304,21 +311,25 @@ void DeliverEvent(const MachineEvent& e) {
         MouseDeliverWheel(e.wheelX, e.wheelY);
         break;
     case EventKind::Capture: {
-        std::string error;
+        std::string error, path;
         if (e.byte == HdCapture) {
             RecordCaptureHd(e.due, e.path);
-            if (!CaptureHdScreen(e.path, error)) PlatformMessage("capture-hd " + e.path + ": " + error);
+            if (!CapturePath(e.path, path, error) || !CaptureHdScreen(path, error))
+                PlatformMessage("capture-hd " + e.path + ": " + error);
         } else {
             RecordCapture(e.due, e.path);
-            if (!CaptureScreen(e.path, error)) PlatformMessage("capture " + e.path + ": " + error);
+            if (!CapturePath(e.path, path, error) || !CaptureScreen(path, error))
+                PlatformMessage("capture " + e.path + ": " + error);
         }
         break;
     }
-    case EventKind::Close:
-        if (!closeRequested) RecordClose(e.due);
+    case EventKind::Close: {
+        const CloseReason reason = ScriptCloseReason(e);
+        if (!closeRequested) RecordClose(e.due, reason);
         closeRequested = true;
-        if (closeReason < CloseReason::Window) closeReason = CloseReason::Window;
+        if (closeReason < reason) closeReason = reason;
         break;
+    }
     case EventKind::Pad:
         GamepadScriptAction(e);
         break;
@@ -392,8 +403,9 @@ void RemoveFirstFrameMarker() {
 void TakeDueClose() {
     if (events.empty() || events.front().kind != EventKind::Close) return;
     if (events.front().due > ProgramClock()) return;
+    const CloseReason reason = ScriptCloseReason(events.front());
     events.pop_front();
-    RequestClose(CloseReason::Window);
+    RequestClose(reason);
 }
 
 namespace {
@@ -407,7 +419,7 @@ uint64_t InputDue() {
 }  // namespace
 
 void RequestClose(CloseReason reason) {
-    if (!closeRequested) RecordClose(ProgramClock());
+    if (!closeRequested) RecordClose(ProgramClock(), reason);
     closeRequested = true;
     if (closeReason < reason) closeReason = reason;
 }

@@ -233,8 +233,8 @@ void RecordCaptureHd(uint64_t due, const std::string& path) {
     WriteEvent(due, "capture-hd " + path);
 }
 
-void RecordClose(uint64_t clock) {
-    WriteEvent(clock, "close");
+void RecordClose(uint64_t clock, CloseReason reason) {
+    WriteEvent(clock, reason == CloseReason::Host ? "close host" : reason == CloseReason::TickLimit ? "close limit" : "close");
 }
 
 void RecordFrame(uint64_t clock) {

@@ -2,6 +2,7 @@
 // machine (record.cpp); the machines and the frame copy feed them. Programs never include
 // this.
 #pragma once
+#include "platform/pc/machine.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,7 +30,9 @@ void RecordMouse(uint64_t due, uint16_t x640, uint16_t y, uint16_t buttons);
 void RecordWheel(uint64_t due, int16_t dx, int16_t dy);
 void RecordCapture(uint64_t due, const std::string& path);
 void RecordCaptureHd(uint64_t due, const std::string& path);
-void RecordClose(uint64_t clock);
+// A close and its cause: "close" for the window's (or a script's), "close host" for a
+// signal or a lost display, "close limit" for the tick limit; a replay follows the cause.
+void RecordClose(uint64_t clock, CloseReason reason);
 void RecordFrame(uint64_t clock);
 void RecordDeliveryEnd();   // the end of one delivery: its keyboard bytes go out as one line
 

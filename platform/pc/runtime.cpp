@@ -252,6 +252,7 @@ bool ParseSettings(bool programDefaults, PlatformSettings& s, std::string& error
     }
     if (const char* v = getenv("VW_PAD_MAPPING"); v && *v) s.padMapping = v;
     if (const char* v = getenv("VW_AUDIO"); v && *v) s.audioPath = v;
+    if (const char* v = getenv("VW_CAPTURE_DIR"); v && *v) s.captureDir = v;
     if (const char* v = getenv("VW_CHILD_SCRIPT"); v && *v) s.childScriptPath = v;
     if (const char* v = getenv("VW_CHILD_TICK_LIMIT"); v && *v) {
         if (!ParseUnsigned(v, UINT64_MAX / 2 / ClocksPerTick, n)) {

@@ -41,6 +41,7 @@ struct PlatformSettings {
     uint32_t failCloseNth;       // its N: the Nth close of a created file, 0 every one
     std::string padMapping;      // VW_PAD_MAPPING: the game pads' mapping file, empty for the default
     std::string audioPath;       // VW_AUDIO: the headless machine's sound as a WAV file, empty for none
+    std::string captureDir;      // VW_CAPTURE_DIR: where script and record captures go, empty for the current directory
     std::string childScriptPath; // VW_CHILD_SCRIPT: the script of a program this one starts, empty for none
     bool childTickLimitSet;      // VW_CHILD_TICK_LIMIT given
     uint64_t childTickLimit;     // VW_CHILD_TICK_LIMIT: the tick limit of a program this one starts

@@ -24,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/host/inside.h"
 #include "platform/host/mixer.h"
 #include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
@@ -82,8 +83,13 @@ void FileFailed(const std::string& why) {
 
 void OpenFile() {
     const std::string& path = Settings().audioPath;
+    if (std::string why; !OutputTargetAllowed(path, "a sound file", why)) {
+        FileFailed(why);
+        return;
+    }
     tempPath = path + ".part" + std::to_string(getpid());
-    fileFd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    unlink(tempPath.c_str());   // a name of this process's own, left by an earlier one
+    fileFd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fileFd < 0) {
         FileFailed("cannot be written");
         return;
@@ -121,6 +127,9 @@ void CloseFile() {
             FileFailed("cannot be written");
         if (close(fileFd) != 0) FileFailed("cannot be written");
         fileFd = -1;
+        // Checked again: what is at the name may have been replaced during the run.
+        if (std::string why; !fileFailed && !OutputTargetAllowed(Settings().audioPath, "a sound file", why))
+            FileFailed(why);
         if (!fileFailed && rename(tempPath.c_str(), Settings().audioPath.c_str()) != 0)
             FileFailed("cannot be written");
         if (fileFailed) unlink(tempPath.c_str());

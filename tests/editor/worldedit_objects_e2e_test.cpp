@@ -6,6 +6,7 @@
 // the same picture; F5 plays the objects as placed.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -91,12 +92,12 @@ TEST(WorldeditObjects, PlaceMoveTurnRemoveUndoSaveReloadAndPlay) {
     s.Park();
     s.Capture("placed.png");
     s.Key(KeyS, false, true, 60);
-    dir.Write("child.txt", "300 capture " + In(dir, "game.png") + "\n");
+    dir.Write("child.txt", "300 capture game.png\n");   // written in VW_CAPTURE_DIR
     s.Key(KeyF5, false, false, 20);
     s.Quit();
     ProgramRun run = RunEditor(dir, s, {{"VW_CHILD_SCRIPT", In(dir, "child.txt")},
                                         {"VW_CHILD_TICK_LIMIT", "400"},
-                                        {"TMPDIR", In(dir, "tmp")},
+                                        {"TMPDIR", In(dir, "tmp")}, {"VW_CAPTURE_DIR", dir.path},
                                         {"VW_TIME", "10:00:00.00"}});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(dir.Read("VEKTRO00.DAT"), ExpectedData);
@@ -121,7 +122,7 @@ TEST(WorldeditObjects, PlaceMoveTurnRemoveUndoSaveReloadAndPlay) {
     std::filesystem::remove_all(In(bare, "tmp"));
     std::filesystem::remove(In(bare, "VEKTRO00.DAT"));
     for (const EditorDir* d : {&game, &bare}) {
-        d->Write("script.txt", "300 capture " + In(*d, "game.png") + "\n");
+        d->Write("script.txt", "300 capture game.png\n");
         const ProgramRun played = RunProgram(VEKTRO_PATH, {}, d->path, {{"VW_SCRIPT", In(*d, "script.txt")},
                                                                         {"VW_TICK_LIMIT", "400"},
                                                                         {"VW_TIME", "10:00:00.00"}});
@@ -192,4 +193,28 @@ TEST(WorldeditObjects, NoObjectsNoDataFileAndAFaultyOneIsReported) {
     EXPECT_EQ(dir.Read("T.DAT"), "# Vektorwhirl level data: start, ships, power-ups and goal\r\n");
     EXPECT_NE(dir.Read("T.LEV").find("\r\nT.DAT\r\n"), std::string::npos);
     EXPECT_EQ(dir.Read("VK_DATA.DAT"), "ship 1 1 0 Idle 0\r\nshipp 2 2\r\n");
+}
+
+// Ended from outside with objects unsaved: the recovery level comes with its own data file,
+// which its third line names; loaded, it shows the objects again.
+TEST(WorldeditObjects, ARecoveryLevelKeepsTheObjects) {
+    EditorDir dir;
+    dir.World(LevelText("T.PAL\r\nT.TIL\r\nVK_DATA.DAT\r\n", Blank(20, 15)));
+    Script s;
+    s.ThroughDialog(LoadButton, 0);
+    s.Key(KeyO);
+    Place(s, 3, CellAt(4, 4));   // a turret
+    s.Park();
+    s.Capture("ready.png");
+    dir.Write("script.txt", s.text);
+    const ProgramRun run = RunProgramSignalled(WORLDEDIT_PATH, {}, dir.path,
+                                               {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_TICK_LIMIT", "0"}},
+                                               dir.path + "/ready.png", SIGTERM);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "The unsaved changes to T.LEV were written to ~T.LEV (its objects to ~T.DAT).\n");
+    EXPECT_EQ(dir.Read("~T.DAT"),
+              "# Vektorwhirl level data: start, ships, power-ups and goal\r\nship 4.5 4.5 192 Turret 0\r\n");
+    EXPECT_NE(dir.Read("~T.LEV").find("T.TIL\r\n~T.DAT\r\n"), std::string::npos);
+    EXPECT_EQ(dir.Read("T.LEV").find("~T.DAT"), std::string::npos) << "the loaded level as it was";
+    EXPECT_FALSE(FileExists(In(dir, "T.DAT")));
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -491,6 +492,115 @@ TEST(WorldeditSafety, ARecoveryNameThatCannotBeWrittenGivesWayToAnother) {
         }
         RemoveTree(data);
     }
+    RemoveTree(outside);
+}
+
+// A record of a run a signal ended holds the close's cause, and its replay ends as the run
+// did: the recovery level written, no box asked. The window's close in a record still
+// asks.
+TEST(WorldeditSafety, ARecordKeepsTheCauseOfItsClose) {
+    const std::string names = "T.PAL\r\nT.TIL\r\nT.DAT\r\n";
+    EditorDir dir;
+    BlankWorld(dir, names, "VEKTRO01.LEV");
+    Script s;
+    LoadAndEditCellZero(s);
+    s.Capture("ready.png");
+    dir.Write("script.txt", s.text);
+    const ProgramRun run = RunProgramSignalled(
+        WORLDEDIT_PATH, {}, dir.path,
+        {{"VW_SCRIPT", dir.path + "/script.txt"}, {"VW_TICK_LIMIT", "0"}, {"VW_RECORD", dir.path + "/run.rec"}},
+        dir.path + "/ready.png", SIGHUP);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string line = "The unsaved changes to VEKTRO01.LEV were written to ~EKTRO01.LEV.\n";
+    ASSERT_EQ(run.output, line);
+    const std::string record = dir.Read("run.rec");
+    EXPECT_NE(record.find(" close host\n"), std::string::npos) << record;
+    ASSERT_EQ(std::remove((dir.path + "/~EKTRO01.LEV").c_str()), 0);
+
+    // The close came at whatever tick the signal found: no tick limit before it.
+    const ProgramRun replay =
+        RunProgram(WORLDEDIT_PATH, {}, dir.path, {{"VW_SCRIPT", dir.path + "/run.rec"}, {"VW_TICK_LIMIT", "0"}});
+    EXPECT_EQ(replay.exitCode, 0) << replay.errors;
+    EXPECT_EQ(replay.output, line) << "the replay ends as the run did";
+    EXPECT_EQ(dir.Read("~EKTRO01.LEV"), EditedLevel(names));
+
+    // The window's close: recorded as "close", and replayed it asks (Discard answers).
+    EditorDir asked;
+    BlankWorld(asked, names, "VEKTRO01.LEV");
+    Script w;
+    LoadAndEditCellZero(w);
+    w.Event("close");
+    w.Wait(30);
+    w.Click(AskDiscard);
+    const ProgramRun closed = RunEditor(asked, w, {{"VW_RECORD", asked.path + "/run.rec"}});
+    ASSERT_EQ(closed.exitCode, 0) << closed.errors;
+    const std::string windowRecord = asked.Read("run.rec");
+    EXPECT_EQ(windowRecord.find("close host"), std::string::npos);
+    EXPECT_NE(windowRecord.find(" close\n"), std::string::npos) << windowRecord;
+    const ProgramRun again = RunProgram(WORLDEDIT_PATH, {}, asked.path, {{"VW_SCRIPT", asked.path + "/run.rec"}});
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    EXPECT_EQ(again.output, "");
+    EXPECT_FALSE(std::filesystem::exists(asked.path + "/~EKTRO01.LEV"));
+}
+
+// A script's or a record's captures go only where the program's own files go: names of
+// the current directory, or below it through real directories; never an absolute path,
+// never "..", never through a link, never over anything but a regular file. Each refused
+// one gets a line naming it, and what it named stays as it was.
+TEST(WorldeditSafety, CapturesWriteOnlyTheProgramsOwnFiles) {
+    const std::string outside = MakeTempDir("outside");
+    WriteFile(outside + "/precious.txt", "keep me\n");
+    EditorDir dir;
+    BlankWorld(dir);
+    ASSERT_EQ(symlink((outside + "/precious.txt").c_str(), (dir.path + "/link.png").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (dir.path + "/linkdir").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir.path + "/fifo.png").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((dir.path + "/sub").c_str(), 0755), 0);
+    dir.Write("old.png", "old");
+    const std::string up = std::filesystem::path(dir.path).filename().string() + "-up.png";   // beside dir
+    struct Case {
+        std::string name;
+        const char* refusal;   // nullptr: written
+    };
+    const Case cases[] = {
+        {outside + "/abs.png", "is not a name in the current directory"},
+        {"../" + up, "leads out of the current directory with \"..\""},
+        {"sub/../x.png", "leads out of the current directory with \"..\""},
+        {"link.png", "is a symbolic link, not a regular file: a capture goes to a new name or over a regular file"},
+        {"fifo.png", "is a pipe, not a regular file: a capture goes to a new name or over a regular file"},
+        {"linkdir/x.png", "goes through a symbolic link, linkdir"},
+        {"sub/ok.png", nullptr},
+        {"old.png", nullptr},
+        {"new.png", nullptr},
+    };
+    Script s;
+    for (const Case& c : cases) s.Capture(c.name);
+    s.Quit();
+    const ProgramRun run = RunEditor(dir, s);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = "capture " + c.name + ": " + (c.refusal ? c.refusal : "");
+        if (c.refusal != nullptr) {
+            EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+        } else {
+            EXPECT_EQ(run.errors.find("capture " + c.name + ":"), std::string::npos) << run.errors;
+            EXPECT_EQ(ReadFile(dir.path + "/" + c.name).substr(1, 3), "PNG");
+        }
+    }
+    EXPECT_EQ(ReadFile(outside + "/precious.txt"), "keep me\n");
+    for (const char* name : {"abs.png", "x.png"})
+        EXPECT_FALSE(std::filesystem::exists(outside + "/" + name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/../" + up));
+    struct stat st {};
+    ASSERT_EQ(lstat((dir.path + "/link.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat((dir.path + "/fifo.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        if (e.path().filename().string().find(".capture") != std::string::npos) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << "a temporary left behind";
     RemoveTree(outside);
 }
 

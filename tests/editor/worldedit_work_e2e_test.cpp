@@ -4,9 +4,13 @@
 // the window's title, and the play-test in the game.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/editor/editor_files.h"
@@ -520,7 +524,7 @@ TEST(WorldeditPlayTest, F5PlaysTheUnsavedWorldAndComesBack) {
     GameFiles(dir);
     std::filesystem::create_directory(In(dir, "tmp"));
     const auto before = FileMap(dir);
-    dir.Write("child.txt", GameScript(In(dir, "game.png")));
+    dir.Write("child.txt", GameScript("game.png"));   // written in VW_CAPTURE_DIR
     Script s;
     s.ThroughDialog(LoadButton, 0);   // VEKTRO00.LEV
     // The picker's first 16 x 12 places into the brush, stamped over the level's corner.
@@ -542,7 +546,7 @@ TEST(WorldeditPlayTest, F5PlaysTheUnsavedWorldAndComesBack) {
     s.Quit();
     const ProgramRun run = RunEditor(dir, s, {{"VW_CHILD_SCRIPT", In(dir, "child.txt")},
                                                  {"VW_CHILD_TICK_LIMIT", std::to_string(GameTickLimit)},
-                                                 {"TMPDIR", In(dir, "tmp")}});
+                                                 {"TMPDIR", In(dir, "tmp")}, {"VW_CAPTURE_DIR", dir.path}});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.output.find("Vektorwhirl Version"), std::string::npos) << "the game ran: " << run.output;
     EXPECT_TRUE(std::filesystem::is_empty(In(dir, "tmp"))) << "the scratch directory is gone";
@@ -562,7 +566,7 @@ TEST(WorldeditPlayTest, F5PlaysTheUnsavedWorldAndComesBack) {
     GameFiles(changed, dir.Read("PLAYED.LEV"));
     GameFiles(unchanged);
     for (const EditorDir* game : {&changed, &unchanged}) {
-        game->Write("script.txt", GameScript(In(*game, "game.png")));
+        game->Write("script.txt", GameScript("game.png"));
         const ProgramRun played = RunProgram(VEKTRO_PATH, {}, game->path,
                                              {{"VW_SCRIPT", In(*game, "script.txt")},
                                               {"VW_TICK_LIMIT", std::to_string(GameTickLimit)}});
@@ -571,6 +575,136 @@ TEST(WorldeditPlayTest, F5PlaysTheUnsavedWorldAndComesBack) {
     const IndexedImage inEditor = Captured(dir, "game.png");
     EXPECT_EQ(PixelsDiffering(inEditor, Captured(changed, "game.png")), 0);
     EXPECT_GT(PixelsDiffering(inEditor, Captured(unchanged, "game.png")), 1000);
+}
+
+// The game of a play-test captures only where its own files go: the scratch directory's
+// links to the player's files are never written through, so a child script's captures
+// named like the player's keys, tiles or levels are refused with a line naming them and
+// every file of the player's stays as it was. Its other captures vanish with the scratch
+// directory.
+TEST(WorldeditPlayTest, TheGamesCapturesNeverWriteThePlayersFiles) {
+    EditorDir dir;
+    GameFiles(dir);
+    std::filesystem::create_directory(In(dir, "tmp"));
+    const auto before = FileMap(dir);
+    dir.Write("child.txt", "100 capture VEKTRO.INI\n101 capture VK_BACK.TIL\n102 capture VEKTRO01.LEV\n"
+                           "103 capture ../escaped.png\n104 capture fresh.png\n");
+    Script s;
+    s.ThroughDialog(LoadButton, 0);
+    s.Key(KeyF5Code, false, false, 20);
+    s.Quit();
+    const ProgramRun run = RunEditor(dir, s, {{"VW_CHILD_SCRIPT", In(dir, "child.txt")},
+                                                 {"VW_CHILD_TICK_LIMIT", std::to_string(GameTickLimit)},
+                                                 {"TMPDIR", In(dir, "tmp")}});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(FileMap(dir), before) << "the player's files as they were";
+    for (const char* name : {"VEKTRO.INI", "VK_BACK.TIL", "VEKTRO01.LEV"})
+        EXPECT_NE(run.errors.find(std::string("capture ") + name + ": is a symbolic link, not a regular file"),
+                  std::string::npos)
+            << name << "\n" << run.errors;
+    EXPECT_NE(run.errors.find("capture ../escaped.png: leads out of the current directory"), std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(In(dir, "escaped.png")));
+    EXPECT_FALSE(std::filesystem::exists(In(dir, "tmp/escaped.png")));
+    EXPECT_TRUE(std::filesystem::is_empty(In(dir, "tmp"))) << "the scratch directory is gone";
+}
+
+namespace {
+// The processes whose current directory lies under the path.
+std::vector<int> ProcessesIn(const std::string& path) {
+    std::vector<int> found;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        const std::string cwd = std::filesystem::read_symlink(e.path() / "cwd", error).string();
+        if (!error && cwd.rfind(path, 0) == 0) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Waits until the file is there or a minute has gone; whether it came.
+bool AwaitFile(const std::string& path) {
+    for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i) usleep(10000);
+    return std::filesystem::exists(path);
+}
+}  // namespace
+
+// The editor killed while the game plays: the game ends with it (it gets SIGTERM when its
+// parent dies) instead of running on, and the scratch directory left behind goes at the
+// editor's next start, while another one's, whose editor still runs, stays.
+TEST(WorldeditPlayTest, TheGameEndsWithAKilledEditorAndItsScratchGoesNextTime) {
+    EditorDir dir;
+    GameFiles(dir);
+    std::filesystem::create_directory(In(dir, "tmp"));
+    const std::string tmp = In(dir, "tmp");
+    std::filesystem::create_directory(tmp + "/vektorwhirl-play-1.keepme");   // process 1 runs
+    dir.Write("child.txt", "100 capture playing.png\n");
+    Script s;
+    s.ThroughDialog(LoadButton, 0);
+    s.Key(KeyF5Code, false, false, 20);
+    s.Quit();
+    dir.Write("script.txt", s.text);
+    const ProgramRun run = RunProgramSignalled(
+        WORLDEDIT_PATH, {}, dir.path,
+        {{"VW_SCRIPT", In(dir, "script.txt")}, {"VW_CHILD_SCRIPT", In(dir, "child.txt")},
+         {"VW_CHILD_TICK_LIMIT", "0"}, {"TMPDIR", tmp}, {"VW_CAPTURE_DIR", dir.path}, {"VW_TICK_LIMIT", "0"}},
+        In(dir, "playing.png"), SIGKILL, 30);
+    EXPECT_EQ(run.exitCode, 128 + SIGKILL) << "the editor killed, and its output closed: the game ended too";
+    for (int i = 0; i < 3000 && !ProcessesIn(tmp + "/").empty(); ++i) usleep(10000);
+    const std::vector<int> left = ProcessesIn(tmp + "/");
+    EXPECT_TRUE(left.empty()) << "the game runs on";
+    for (const int pid : left) kill(pid, SIGKILL);
+    size_t stale = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) stale += e.path().filename().string() != "vektorwhirl-play-1.keepme";
+    EXPECT_EQ(stale, 1u) << "the killed editor's scratch directory is still there";
+
+    Script quit;
+    quit.Quit();
+    ASSERT_EQ(RunEditor(dir, quit, {{"TMPDIR", tmp}}).exitCode, 0);
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) after.push_back(e.path().filename().string());
+    EXPECT_EQ(after, std::vector<std::string>{"vektorwhirl-play-1.keepme"}) << "the stale one gone, the live one kept";
+    EXPECT_TRUE(std::filesystem::exists(In(dir, "VEKTRO.INI"))) << "no link followed";
+}
+
+// A game that died of a signal is said in a box, which OK closes; the editor goes on.
+TEST(WorldeditPlayTest, AGameKilledBySignalIsSaidInABox) {
+    EditorDir dir;
+    GameFiles(dir);
+    const std::string tmp = In(dir, "tmp");
+    std::filesystem::create_directory(tmp);
+    dir.Write("child.txt", "100 capture playing.png\n");
+    Script s;
+    s.ThroughDialog(LoadButton, 0);
+    s.Park();
+    s.Capture("before.png");
+    s.Key(KeyF5Code, false, false, 20);
+    s.Park();
+    s.Capture("box.png");
+    s.Key(KeyEnterCode);
+    s.Park();
+    s.Capture("after.png");
+    s.Quit();
+    std::thread killer([&] {
+        if (!AwaitFile(In(dir, "playing.png"))) return;
+        for (int i = 0; i < 500; ++i) {
+            const std::vector<int> games = ProcessesIn(tmp + "/");
+            if (!games.empty()) {
+                for (const int pid : games) kill(pid, SIGKILL);
+                return;
+            }
+            usleep(10000);
+        }
+    });
+    const ProgramRun run = RunEditor(dir, s, {{"VW_CHILD_SCRIPT", In(dir, "child.txt")}, {"VW_CHILD_TICK_LIMIT", "0"},
+                                             {"TMPDIR", tmp}, {"VW_CAPTURE_DIR", dir.path}});
+    killer.join();
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const IndexedImage box = Captured(dir, "box.png");
+    EXPECT_EQ(PixelOf(box, 100, 140), 7) << "a box";
+    EXPECT_GT(PixelsDiffering(box, Captured(dir, "before.png")), 500);
+    EXPECT_EQ(PixelsDiffering(Captured(dir, "before.png"), Captured(dir, "after.png")), 0);
 }
 
 // Without the game beside it the editor says so and goes on.

@@ -142,3 +142,21 @@ TEST(LevelDataRun, TheBundledArena) {
     }
     RemoveTree(dir);
 }
+
+// The next level's data file is read when its level starts: a fault in it ends the game
+// there with its line and exit code 2 (the screen back in text mode).
+TEST(LevelDataRun, AFaultInTheNextLevelsDataFileEndsTheGameWithItsLine) {
+    const std::string dir = GameDir("start 10.5 12.5 192\r\nship 10.5 9.5 0 Idle 0 throw 0\r\ngoal ships\r\n");
+    std::string level1 = ReadFile(dir + "/VEKTRO01.LEV");
+    level1.replace(level1.find("VK_DATA.DAT"), 11, "BAD1.DAT");
+    WriteFile(dir + "/VEKTRO01.LEV", level1);
+    WriteFile(dir + "/BAD1.DAT", "ship 1 1 0 Idle 0\r\nwhat\r\n");
+    WriteFile(dir + "/script.txt", "400 down 57\n");
+    const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir, {{"VW_SCRIPT", dir + "/script.txt"},
+                                                             {"VW_TICK_LIMIT", "20000"}});
+    EXPECT_EQ(run.exitCode, 2) << run.output << run.errors;
+    const std::string message = "BAD1.DAT:2: unknown word \"what\" (start, ship, powerup or goal)\n";
+    ASSERT_GE(run.output.size(), message.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - message.size()), message) << run.output;
+    RemoveTree(dir);
+}

@@ -6,7 +6,12 @@
 // sound begins and how loud it is can be read straight off the file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <cstring>
 #include <string>
@@ -304,6 +309,109 @@ TEST(GameSound, AFileTheDeviceRefusesIsNamedAndTheGamePlaysOn) {
         << run.output;
     EXPECT_NE(run.output.find("Average Frames Per Second"), std::string::npos);
     EXPECT_EQ(FirstSound(ReadMix(dir.File("a.wav"))), -1);
+}
+
+// An effect's name that is no file that can be read gets the line a bad file gets; the
+// game plays on, and nothing is said of an effect file that is simply missing.
+TEST(GameSound, AnEffectNameThatIsNoFileIsNamed) {
+    const char* const kinds[] = {"fifo", "directory", "device", "link loop", "dangling link"};
+    for (const std::string kind : kinds) {
+        SCOPED_TRACE(kind);
+        GameDir dir;
+        const std::string shot = dir.File("SHOT.WAV");
+        std::remove(shot.c_str());
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(shot.c_str(), 0644), 0);
+        }
+        if (kind == "directory") {
+            ASSERT_EQ(mkdir(shot.c_str(), 0755), 0);
+        }
+        if (kind == "device") {
+            ASSERT_EQ(symlink("/dev/zero", shot.c_str()), 0);
+        }
+        if (kind == "link loop") {
+            ASSERT_EQ(symlink("SHOT.WAV", shot.c_str()), 0);
+        }
+        if (kind == "dangling link") {
+            ASSERT_EQ(symlink("GONE.WAV", shot.c_str()), 0);
+        }
+        const ProgramRun run = RunGame(dir, ShotScript, "a.wav");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_NE(run.output.find("Loading map: Successful!\nSound SHOT.WAV not used: it is not a file that can be read.\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("Average Frames Per Second"), std::string::npos);
+        EXPECT_EQ(FirstSound(ReadMix(dir.File("a.wav"))), -1);
+    }
+    GameDir dir;
+    std::remove(dir.File("SHOT.WAV").c_str());
+    const ProgramRun run = RunGame(dir, ShotScript, "a.wav");
+    EXPECT_EQ(run.output.find("Sound "), std::string::npos) << "a missing file is silence: " << run.output;
+}
+
+// VW_AUDIO names a new file or a regular one: a FIFO, a directory or a symbolic link
+// (wherever it leads) is refused with a line naming it, and stays as it was; the game plays.
+TEST(GameSound, TheSoundFileReplacesOnlyARegularFile) {
+    const std::string outside = MakeTempDir("outside");
+    WriteFile(outside + "/precious.txt", "keep me\n");
+    struct Case {
+        const char* kind;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"fifo", "is a pipe, not a regular file"},
+        {"directory", "is a directory, not a regular file"},
+        {"link", "is a symbolic link, not a regular file"},
+        {"dangling link", "is a symbolic link, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        GameDir dir;
+        const std::string target = dir.File("a.wav");
+        const std::string kind = c.kind;
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+        }
+        if (kind == "directory") {
+            ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+        }
+        if (kind == "link") {
+            ASSERT_EQ(symlink((outside + "/precious.txt").c_str(), target.c_str()), 0);
+        }
+        if (kind == "dangling link") {
+            ASSERT_EQ(symlink((outside + "/gone.wav").c_str(), target.c_str()), 0);
+        }
+        const ProgramRun run = RunGame(dir, ShotScript, "a.wav");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_NE(run.errors.find("VW_AUDIO " + target + ": " + c.refusal +
+                                  ": a sound file goes to a new name or over a regular file; no sound file written"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.output.find("Average Frames Per Second"), std::string::npos);
+        struct stat st {};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        if (kind == "fifo") {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        if (kind == "directory") {
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+        }
+        if (kind == "link" || kind == "dangling link") {
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
+        EXPECT_EQ(ReadFile(outside + "/precious.txt"), "keep me\n");
+        EXPECT_FALSE(std::filesystem::exists(outside + "/gone.wav"));
+        bool temporary = false;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            temporary = temporary || e.path().filename().string().find(".part") != std::string::npos;
+        EXPECT_FALSE(temporary) << "a temporary left behind";
+    }
+    // A regular file is replaced, as before.
+    GameDir dir;
+    WriteFile(dir.File("a.wav"), "old");
+    ASSERT_EQ(RunGame(dir, ShotScript, "a.wav").exitCode, 0);
+    EXPECT_NE(FirstSound(ReadMix(dir.File("a.wav"))), -1);
+    RemoveTree(outside);
 }
 
 TEST(GameSound, TheBundledEffectsSoundAtTheShot) {
