@@ -345,19 +345,12 @@ registerProcessor("vw-feed", VwFeed);
                      worklet: audioNode !== null, rate: audio ? audio.sampleRate : 0,
                      mostHeldMs: audioMostHeld * 1000 / audioRate };
         },
-        present(rgba, scale, x, y, w, h) {
-            picture.data.set(rgba);
-            if (ScaleModes[scale] === "aspect") {
-                // Sharp pixels: a whole-number nearest-neighbour pre-scale at least the
-                // frame's size, which the compositor scales smoothly to it.
-                const kx = Math.max(1, Math.ceil(w / 320)), ky = Math.max(1, Math.ceil(h / 200));
-                smallContext.putImageData(picture, 0, 0);
-                placeCanvas(320 * kx, 200 * ky, x, y, w, h, true);
-                context.imageSmoothingEnabled = false;
-                context.drawImage(small, 0, 0, canvas.width, canvas.height);
-            } else {
-                placeCanvas(320, 200, x, y, w, h, false);
-                context.putImageData(picture, 0, 0);
+        // A shown frame: the canvas's pixels (width x height RGBA bytes at `at` in the
+        // program's memory heap), of which rows first .. end - 1 changed; the frame's place.
+        present(heap, at, width, height, first, end, x, y, w, h) {
+            if (sizeCanvas(width, height)) {
+                first = 0;
+                end = height;
             }
             if (!picture || picture.data.buffer !== heap.buffer || picture.data.byteOffset !== at ||
                 picture.width !== width || picture.height !== height)
