@@ -22,7 +22,9 @@
 //     held when the page loses the focus is let go, Alt+Enter held toggles once and never
 //     reaches the game, a pad button held (navigator.getGamepads faked) is one press, the
 //     right and middle buttons are themselves, and the record replays headless to the
-//     page's pictures and saved level; replayed in a page, the page's pointer is ignored.
+//     page's pictures and saved level; replayed in a page, the page's pointer is ignored;
+//   - the platform's probe (probe.html, which scripts/web.sh --test adds): a key held as
+//     text mode comes is let go then.
 // VW_WEB_SHOTS=DIR keeps screenshots of the game and the editor pages; VW_WEB_ONLY=REGEX
 // runs only the cases whose names match.
 // Exits 0 when every case passed, 1 otherwise.
@@ -668,6 +670,34 @@ async function editorRecordCase(browser, server) {
           `${differing.length} of ${names.length} pictures differ from the native replay's`);
 }
 
+// Keys held across text mode, with the platform's probe (probe.html, built for the tests):
+// A held in mode 13h, let go while the probe shows text mode (where the page's keys are
+// the input line's), then mode 13h again until Escape. The probe is told that A went up
+// when its screen went away, once, and never again.
+async function textModeCase(browser, server) {
+    const name = "keys across text mode";
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/probe.html?args=modes&store=memory`);
+    const shows = text => tab.waitFor(`document.getElementById('console').textContent.includes(${JSON.stringify(text)})`, 60);
+    await shows("graphics\n");
+    await tab.send("Page.bringToFront");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    const a = { key: "a", code: "KeyA", windowsVirtualKeyCode: 65, nativeVirtualKeyCode: 65 };
+    const escape = { key: "Escape", code: "Escape", windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...a });
+    await shows("text\n");
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...a });
+    await shows("graphics again\n");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...escape });
+    await tab.waitFor("window.vwExitCode !== undefined", 30);
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...escape });
+    const text = await tab.evaluate("document.getElementById('console').textContent");
+    await tab.close();
+    const keys = [...text.matchAll(/\d+ key ([0-9a-f]{2})/g)].map(m => m[1]);
+    check(`${name}: a key held when text mode comes is let go then, once`, keys.join(" ") === "1e 9e 01",
+          `keys the probe saw: ${keys.join(" ")}`);
+}
+
 async function editorShot(browser, server) {
     if (!shotsDir) return;
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
@@ -713,6 +743,7 @@ try {
     if (want("realClock")) await realClockCase(browser, server);
     if (want("gameRecord")) await gameRecordCase(browser, server);
     if (want("editorRecord")) await editorRecordCase(browser, server);
+    if (want("textMode")) await textModeCase(browser, server);
     if (want("realClockEditor")) await realClockEditorCase(browser, server, editorDir);
     if (want("levelgen")) await levelgenCase(browser, server);
     if (want("bundledUpdate")) await bundledUpdateCase(browser, server);
