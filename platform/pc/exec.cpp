@@ -209,7 +209,7 @@ int SpawnChild(pid_t& child, const std::string& program, const std::string& dire
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;
         for (int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT}) sigaction(s, &standard, nullptr);
-#if defined(PR_SET_PDEATHSIG)
+#if defined(PR_SET_PDEATHSIG) && !defined(__EMSCRIPTEN__)   // no such call in the browser
         prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
         if (getppid() != parent) _exit(127);   // the parent died before the line above
