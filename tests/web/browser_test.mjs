@@ -673,29 +673,33 @@ async function editorRecordCase(browser, server) {
 // Keys held across text mode, with the platform's probe (probe.html, built for the tests):
 // A held in mode 13h, let go while the probe shows text mode (where the page's keys are
 // the input line's), then mode 13h again until Escape. The probe is told that A went up
-// when its screen went away, once, and never again.
+// when its screen went away, once, and never again: whether the keys came through the
+// canvas (which loses the focus as it hides) or through the page around it.
 async function textModeCase(browser, server) {
-    const name = "keys across text mode";
-    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/probe.html?args=modes&store=memory`);
-    const shows = text => tab.waitFor(`document.getElementById('console').textContent.includes(${JSON.stringify(text)})`, 60);
-    await shows("graphics\n");
-    await tab.send("Page.bringToFront");
-    await tab.evaluate("document.getElementById('screen').focus(), true");
-    const a = { key: "a", code: "KeyA", windowsVirtualKeyCode: 65, nativeVirtualKeyCode: 65 };
-    const escape = { key: "Escape", code: "Escape", windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };
-    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...a });
-    await shows("text\n");
-    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...a });
-    await shows("graphics again\n");
-    await tab.evaluate("document.getElementById('screen').focus(), true");
-    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...escape });
-    await tab.waitFor("window.vwExitCode !== undefined", 30);
-    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...escape });
-    const text = await tab.evaluate("document.getElementById('console').textContent");
-    await tab.close();
-    const keys = [...text.matchAll(/\d+ key ([0-9a-f]{2})/g)].map(m => m[1]);
-    check(`${name}: a key held when text mode comes is let go then, once`, keys.join(" ") === "1e 9e 01",
-          `keys the probe saw: ${keys.join(" ")}`);
+    for (const focus of ["the canvas", "the page"]) {
+        const name = `keys across text mode, typed into ${focus}`;
+        const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/probe.html?args=modes&store=memory`);
+        const shows = text => tab.waitFor(`document.getElementById('console').textContent.includes(${JSON.stringify(text)})`, 60);
+        await shows("graphics\n");
+        await tab.send("Page.bringToFront");
+        const focusIt = () => tab.evaluate(focus === "the canvas" ? "document.getElementById('screen').focus(), true"
+                                                                  : "document.getElementById('screen').blur(), true");
+        await focusIt();
+        const a = { key: "a", code: "KeyA", windowsVirtualKeyCode: 65, nativeVirtualKeyCode: 65 };
+        const escape = { key: "Escape", code: "Escape", windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...a });
+        await shows("text\n");
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...a });
+        await shows("graphics again\n");   // the screen shown again takes the focus itself
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...escape });
+        await tab.waitFor("window.vwExitCode !== undefined", 30);
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...escape });
+        const text = await tab.evaluate("document.getElementById('console').textContent");
+        await tab.close();
+        const keys = [...text.matchAll(/\d+ key ([0-9a-f]{2})/g)].map(m => m[1]);
+        check(`${name}: a key held when text mode comes is let go then, once`, keys.join(" ") === "1e 9e 01",
+              `keys the probe saw: ${keys.join(" ")}`);
+    }
 }
 
 async function editorShot(browser, server) {
