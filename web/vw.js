@@ -13,10 +13,8 @@
 //
 // Query parameters: args=... (the program's command line, split at blanks); VW_*=... (the
 // platform's settings, as environment variables; VW_SCALE also from the page's choice);
-// script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); childScript=URL (the same
-// for VW_CHILD_SCRIPT, the script of a program this one runs); store=memory (a player's
-// directory that is not kept, for tests); child=1 (set by runChild: the page is a program
-// another one runs, in a frame of the parent's page, which gives it its files).
+// script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); store=memory (a player's
+// directory that is not kept, for tests).
 //
 // The program reaches the page through Module.vw (platform/browser/machine.cpp): present,
 // screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting, and
@@ -34,12 +32,6 @@ var Module = (function () {
     const status = $("status");
     const PlayerDir = "/player";
     const BundledDir = "/bundled";
-    // A program another one runs (the editor's play-test): shown in a frame of the
-    // parent's page, its files from the parent, its console and its end told to it.
-    const childMode = query.get("child") === "1" && window.parent !== window;
-    const ChildDir = "/child";
-    // The site's page of each program a program may run.
-    const ProgramPages = { VEKTRO: "game.html", worldedit: "editor.html", levelgen: "levelgen.html" };
     const ScaleModes = ["aspect", "integer", "nearest"];
 
     //-------------------------------------------------------------------------
@@ -65,7 +57,6 @@ var Module = (function () {
     function consoleByte(code) {
         if (code === null || code === undefined) return;
         code &= 0xFF;
-        if (childMode) childOutput(code);
         // DOS ends lines with CR LF; the page shows a line end once.
         if (code === 13) { lastWasCr = true; return; }
         if (lastWasCr && code !== 10) pendingBytes.push(10);
@@ -230,8 +221,6 @@ var Module = (function () {
         cssToOutput() { return window.devicePixelRatio || 1; },
         inputWaiting() { return inputBytes.length > 0; },
         framesShown() { return framesShown; },
-        hasProgram(name) { return Object.prototype.hasOwnProperty.call(ProgramPages, name); },
-        runChild: runChild,
     };
 
     //-------------------------------------------------------------------------
@@ -434,135 +423,8 @@ var Module = (function () {
             fs.writeFile("/tmp/vw-script", await fetchBytes(script));
             Module.ENV.VW_SCRIPT = "/tmp/vw-script";
         }
-        // The script of a program this one runs (VW_CHILD_SCRIPT).
-        const childScript = query.get("childScript");
-        if (childScript) {
-            fs.mkdirTree("/tmp");
-            fs.writeFile("/tmp/vw-child-script", await fetchBytes(childScript));
-            Module.ENV.VW_CHILD_SCRIPT = "/tmp/vw-child-script";
-        }
         fs.chdir(PlayerDir);
         refreshLevelList();
-    }
-
-    //-------------------------------------------------------------------------
-    // Another program of the suite in a frame over this page (the play-test)
-    //-------------------------------------------------------------------------
-    // The regular files of a directory, links followed: [name, bytes] pairs.
-    function filesOf(dir) {
-        const fs = FS();
-        const files = [];
-        for (const name of fs.readdir(dir)) {
-            if (name === "." || name === "..") continue;
-            try {
-                if (fs.isFile(fs.stat(dir + "/" + name).mode)) files.push([name, fs.readFile(dir + "/" + name)]);
-            } catch (e) { /* a link to nothing: not shown */ }
-        }
-        return files;
-    }
-
-    // Runs the program's page in a frame with the directory's files; resolves with its
-    // exit code when it has ended (-1 when there is no such page).
-    function runChild(program, args, dir, environment) {
-        const page = ProgramPages[program];
-        if (!page) return Promise.resolve(-1);
-        const fs = FS();
-        const childQuery = new URLSearchParams({ child: "1", store: "memory" });
-        if (args.length > 0) childQuery.set("args", args.join(" "));
-        let script = null;
-        for (const entry of environment) {
-            const at = entry.indexOf("=");
-            const key = entry.slice(0, at), value = entry.slice(at + 1);
-            if (!/^VW_[A-Z_]+$/.test(key)) continue;
-            if (key === "VW_SCRIPT") {
-                try { script = fs.readFile(value); } catch (e) { say("The play-test's script " + value + " cannot be read."); }
-            } else if (key !== "VW_PAD_MAPPING") {
-                childQuery.set(key, value);
-            }
-        }
-        const files = filesOf(dir);
-        const frame = document.createElement("iframe");
-        frame.className = "child-program";
-        frame.title = program;
-        frame.src = page + "?" + childQuery;
-        return new Promise(resolve => {
-            const listen = e => {
-                if (e.source !== frame.contentWindow || !e.data || !e.data.vwChild) return;
-                if (e.data.vwChild === "ready") {
-                    frame.contentWindow.postMessage({ vwParent: "files", files: files, script: script }, "*");
-                } else if (e.data.vwChild === "output") {
-                    for (const b of e.data.bytes) consoleByte(b);
-                } else if (e.data.vwChild === "exit") {
-                    window.removeEventListener("message", listen);
-                    // What it wrote under /player joins this page's /player.
-                    for (const [name, bytes] of e.data.files || []) {
-                        try {
-                            fs.writeFile(PlayerDir + "/" + name + ".child", bytes);
-                            fs.rename(PlayerDir + "/" + name + ".child", PlayerDir + "/" + name);
-                        } catch (err) { say("The play-test's " + name + " cannot be kept: " + err); }
-                    }
-                    frame.remove();
-                    holder.hidden = false;
-                    canvas.focus();
-                    resolve(e.data.code);
-                }
-            };
-            window.addEventListener("message", listen);
-            holder.hidden = true;
-            holder.parentNode.insertBefore(frame, holder);
-            frame.addEventListener("load", () => frame.focus());
-        });
-    }
-
-    // In a frame: the console goes to the parent too, in order, a run of bytes at a time.
-    let childBytes = [];
-    let childFlushQueued = false;
-    function childOutput(code) {
-        childBytes.push(code);
-        if (!childFlushQueued) {
-            childFlushQueued = true;
-            setTimeout(flushChildOutput, 0);
-        }
-    }
-    function flushChildOutput() {
-        childFlushQueued = false;
-        if (childBytes.length === 0) return;
-        window.parent.postMessage({ vwChild: "output", bytes: childBytes }, "*");
-        childBytes = [];
-    }
-
-    // In a frame: the files from the parent into the child's directory, its script.
-    function childFiles() {
-        return new Promise(resolve => {
-            const listen = e => {
-                if (e.source !== window.parent || !e.data || e.data.vwParent !== "files") return;
-                window.removeEventListener("message", listen);
-                resolve(e.data);
-            };
-            window.addEventListener("message", listen);
-            window.parent.postMessage({ vwChild: "ready" }, "*");
-        });
-    }
-
-    async function prepareChildFiles() {
-        const fs = FS();
-        const given = await childFiles();
-        fs.mkdir(PlayerDir);
-        fs.mkdir(ChildDir);
-        for (const [name, bytes] of given.files) fs.writeFile(ChildDir + "/" + name, bytes);
-        if (given.script) {
-            fs.mkdirTree("/tmp");
-            fs.writeFile("/tmp/vw-script", given.script);
-            Module.ENV.VW_SCRIPT = "/tmp/vw-script";
-        }
-        fs.chdir(ChildDir);
-    }
-
-    function childEnded(code) {
-        flushChildOutput();
-        let files = [];
-        try { files = filesOf(PlayerDir); } catch (e) { /* none */ }
-        window.parent.postMessage({ vwChild: "exit", code: code, files: files }, "*");
     }
 
     //-------------------------------------------------------------------------
@@ -662,7 +524,6 @@ var Module = (function () {
     }
 
     wirePage();
-    if (childMode) document.body.classList.add("child");
     const args = (query.get("args") || "").split(/\s+/).filter(a => a.length > 0);
     const env = {};
     for (const [key, value] of query) if (/^VW_[A-Z_]+$/.test(key)) env[key] = value;
@@ -681,7 +542,7 @@ var Module = (function () {
             Object.assign(Module.ENV, env);
             Module.ENV.HOME = "/home/web_user";
             Module.addRunDependency("vw-files");
-            (childMode ? prepareChildFiles() : prepareFiles()).then(() => {
+            prepareFiles().then(() => {
                 setStatus(program + " is running.");
                 window.vwStarted = true;
                 Module.removeRunDependency("vw-files");
@@ -693,11 +554,6 @@ var Module = (function () {
         }],
         onExit: code => {
             flushConsole();
-            if (childMode) {
-                window.vwExitCode = code;
-                childEnded(code);
-                return;
-            }
             vw.screenShown(false);
             setStatus(program + " has ended (exit code " + code + ").");
             $("again").hidden = false;
@@ -707,7 +563,6 @@ var Module = (function () {
         },
         onAbort: what => {
             flushConsole();
-            if (childMode) childEnded(-2);
             say("The program stopped: " + what);
             setStatus(program + " stopped.");
             $("again").hidden = false;

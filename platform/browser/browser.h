@@ -5,8 +5,6 @@
 // headless machine there, unchanged, with its virtual clock.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
 
 // A key of the browser (KeyboardEvent.code) and what the PC keyboard sends for it.
 struct BrowserKey {
@@ -20,10 +18,3 @@ const BrowserKey* FindBrowserKey(const char* code);
 
 // Looks at the browser's game pads (at most every 16 ms) and turns what changed into keys.
 void BrowserGamepadsPoll();
-
-// Another program of the suite, run by the page (platform/browser/child.cpp): whether the
-// page has it, and the run in the directory with the environment ("NAME=VALUE"), waited
-// for; its exit code, or -1 and why when the page cannot run it.
-bool BrowserHasProgram(const std::string& name);
-int BrowserRunChild(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::string& directory, const std::vector<std::string>& environment, std::string& why);

@@ -5,10 +5,6 @@
 //           [Running]
 #include "platform/pc/exec.h"
 
-#if defined(__EMSCRIPTEN__)
-#include "platform/browser/browser.h"
-#endif
-
 #include <dirent.h>
 #include <errno.h>
 #include <ftw.h>
@@ -38,10 +34,6 @@ extern char** environ;
 // [Where the programs are]
 //-----------------------------------------------------------------------------
 std::string SuiteProgramPath(std::string_view name) {
-#if defined(__EMSCRIPTEN__)
-    // In a page the programs are the site's pages.
-    return BrowserHasProgram(std::string(name)) ? std::string(name) : std::string();
-#endif
     std::vector<char> self(4096);
     const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
     if (n <= 0) return "";
@@ -243,12 +235,6 @@ int SpawnChild(pid_t& child, const std::string& program, const std::string& dire
 
 int RunChildProgram(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& directory, std::string& why) {
-#if defined(__EMSCRIPTEN__)
-    MachineChildRunning(true);
-    const int pageCode = BrowserRunChild(program, arguments, directory, ChildEnvironment(), why);
-    MachineChildRunning(false);
-    return pageCode;
-#endif
     std::vector<std::string> argumentTexts{program};
     argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

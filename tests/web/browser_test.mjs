@@ -17,9 +17,6 @@
 //     the game (held Q ends it, with its closing lines on the page's console), after which
 //     the page's audio plays the sound device's mix;
 //   - the editor on the real clock, worked with the page's mouse through the file dialog;
-//   - the editor's play-test: objects placed, F5 runs the game in a frame of the page with
-//     its own script; its capture, the saved level and data file, and the console output
-//     (the game's lines too) are the native run's;
 //   - levelgen answered through the page's input line, its level kept over a reload;
 //   - the game and the editor on the real clock, recorded in the page (VW_RECORD): a key
 //     held when the page loses the focus is let go, Alt+Enter held toggles once and never
@@ -244,73 +241,6 @@ function editorScript() {
     at("capture saved.png"); tick += 5;
     click(280, 36);
     return lines.join("\n") + "\n";
-}
-
-// The editor's play-test with objects: VEKTRO00.LEV loaded, a ship and a turret placed in
-// objects mode, F5 (the game runs with its own script and captures a frame), Ctrl+S, Quit.
-function playTestScript() {
-    const lines = [];
-    let tick = 10;
-    const at = (event) => lines.push(`${tick} ${event}`);
-    const mouse = (x, y, b) => at(`mouse ${x} ${y} ${b}`);
-    const click = (x, y, after = 30) => { mouse(x, y, 1); tick += 10; mouse(x, y, 0); tick += after; };
-    const key = (code, after = 30, ctrl = false) => {
-        if (ctrl) at("down 29");
-        at(`down ${code}`); tick += 2; at(`up ${code}`);
-        if (ctrl) at("up 29");
-        tick += after;
-    };
-    click(280, 8); click(100, 58); click(210, 45, 60);   // Load, VEKTRO00.LEV, OK
-    key(24);                                             // O: objects mode
-    key(20); click(56, 40); click(88, 88);               // a ship at cell (5, 5)
-    key(20); click(120, 40); click(152, 88);             // a turret at cell (9, 5)
-    mouse(300, 195, 0); tick += 5;
-    at("capture before.png"); tick += 5;
-    key(63, 60);                                         // F5
-    at("capture after.png"); tick += 5;
-    key(31, 60, true);                                   // Ctrl+S
-    click(280, 36);                                      // Quit
-    return lines.join("\n") + "\n";
-}
-
-async function playTestCase(browser, server, time) {
-    const name = "editor, F5 plays the objects placed";
-    const dir = fs.mkdtempSync(path.join(scratch, "playtest-"));
-    for (const f of fs.readdirSync(path.join(nativeBuild, "run")))
-        fs.copyFileSync(path.join(nativeBuild, "run", f), path.join(dir, f));
-    const script = playTestScript();
-    fs.writeFileSync(path.join(scratch, "playtest.script"), script);
-    // The game's capture goes to VW_CAPTURE_DIR (the play-test runs in a scratch directory);
-    // holding Q ends it, as a player does.
-    const childScript = "300 capture game.png\n320 down 16\n";
-    fs.writeFileSync(path.join(scratch, "playtest.child"), childScript);
-    const run = spawnSync(path.join(nativeBuild, "bin", "worldedit"), [], {
-        cwd: dir, encoding: "buffer", timeout: 120000,
-        env: { ...process.env, ...time, VW_MACHINE: "headless", VW_SCRIPT: path.join(scratch, "playtest.script"),
-               VW_CHILD_SCRIPT: path.join(scratch, "playtest.child"), VW_CAPTURE_DIR: dir },
-    });
-    check(`${name}: native run ends with 0`, run.status === 0, run.stderr.toString("utf8"));
-    extraFiles.set("/scripts/playtest-child.txt", Buffer.from(childScript));
-    const files = ["before.png", "after.png", "game.png", "VEKTRO00.LEV", "VEKTRO00.DAT"];
-    const inPage = await runInPage(browser, server, "editor.html", "worldedit", [], script,
-                                   { ...time, VW_CAPTURE_DIR: "/player", childScript: "/scripts/playtest-child.txt" },
-                                   files);
-    check(`${name}: page run ends with 0`, inPage.code === 0, inPage.console.slice(-2000));
-    for (const f of files) {
-        const nativeBytes = fs.existsSync(path.join(dir, f)) ? fs.readFileSync(path.join(dir, f)) : null;
-        const pageBytes = inPage.files[f];
-        if (nativeBytes === null || pageBytes === null) {
-            check(`${name}: ${f} written by both`, false, `native ${nativeBytes !== null}, page ${pageBytes !== null}`);
-        } else if (f.endsWith(".png")) {
-            check(`${name}: ${f} the same picture`, samePicture(nativeBytes, pageBytes));
-        } else {
-            check(`${name}: ${f} byte for byte`, Buffer.compare(nativeBytes, pageBytes) === 0);
-        }
-    }
-    const nativeOutput = run.stdout.toString("utf8");
-    check(`${name}: the game ran`, nativeOutput.includes("Vektorwhirl Version"), nativeOutput.slice(-300));
-    check(`${name}: the same console output`, pageLines(nativeOutput) === pageLines(inPage.console),
-          JSON.stringify(pageLines(nativeOutput).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
 }
 
 // The editor: VEKTRO00.LEV chosen in the list, then VEKTRO01.LEV loaded by its typed name,
@@ -780,7 +710,6 @@ try {
         check("editor, typed load then save: level 1, loaded by its typed name, is the one saved",
               Buffer.compare(saved("VEKTRO01.LEV"), bundled("VEKTRO01.LEV")) !== 0);
     }
-    if (want("playTest")) await playTestCase(browser, server, time);
     if (want("realClock")) await realClockCase(browser, server);
     if (want("gameRecord")) await gameRecordCase(browser, server);
     if (want("editorRecord")) await editorRecordCase(browser, server);
