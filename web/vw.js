@@ -13,8 +13,14 @@
 //
 // Query parameters: args=... (the program's command line, split at blanks); VW_*=... (the
 // platform's settings, as environment variables; VW_SCALE also from the page's choice);
-// script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); store=memory (a player's
-// directory that is not kept, for tests).
+// script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); childscript=URL (the same
+// for VW_CHILD_SCRIPT, the script of a program this one starts); store=memory (a player's
+// directory that is not kept, for tests); child=1 (the page is a program started by the
+// page around it, as the editor's F5 starts the game: its files are the ones the parent
+// gives, nothing of them is kept, and its end is told to the parent).
+//
+// A program starts another (Module.vw.startChild) in a frame that takes the screen's
+// place until that one ends; the page says what is going on.
 //
 // The program reaches the page through Module.vw (platform/browser/machine.cpp): present,
 // screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting, and
@@ -221,7 +227,68 @@ var Module = (function () {
         cssToOutput() { return window.devicePixelRatio || 1; },
         inputWaiting() { return inputBytes.length > 0; },
         framesShown() { return framesShown; },
+        startChild: startChild,
+        childFiles() { return child ? child.files : null; },
+        childScript() { return child ? child.script : null; },
+        childConsole: consoleByte,
+        childEnded: childEnded,
+        childExitCode() { return child && child.code !== undefined ? child.code : null; },
     };
+
+    //-------------------------------------------------------------------------
+    // Another program of the suite run from this one: its page in a frame in place of the
+    // screen, with the files of the directory it is given (platform/browser/exec.cpp)
+    //-------------------------------------------------------------------------
+    const ChildPages = { VEKTRO: "game.html", worldedit: "editor.html", levelgen: "levelgen.html" };
+    let child = null;   // { files, script, frame, code } while a child runs or has just ended
+
+    // Starts `name` with these arguments in a frame, its working directory a copy of
+    // `directory` (every regular file, read through links) and, given, its input script.
+    // Its machine is this page's, without this page's script, record and tick limit.
+    function startChild(name, directory, argumentText, scriptPath, tickLimit) {
+        const page = ChildPages[name];
+        if (!page) return false;
+        const files = {};
+        for (const n of FS().readdir(directory)) {
+            if (n === "." || n === "..") continue;
+            try { if (isFile(directory + "/" + n)) files[n] = FS().readFile(directory + "/" + n); } catch (e) { /* unreadable: left out */ }
+        }
+        let script = null;
+        if (scriptPath) { try { script = FS().readFile(scriptPath); } catch (e) { return false; } }
+        const childQuery = new URLSearchParams({ child: "1", args: argumentText });
+        for (const [key, value] of Object.entries(env))
+            if (!/^VW_(SCRIPT|RECORD|TICK_LIMIT|CHILD_SCRIPT|CHILD_TICK_LIMIT)$/.test(key)) childQuery.set(key, value);
+        if (tickLimit) childQuery.set("VW_TICK_LIMIT", tickLimit);
+        const frame = document.createElement("iframe");
+        frame.id = "child";
+        frame.title = name;
+        frame.src = page + "?" + childQuery;
+        child = { files, script, frame, code: undefined };
+        holder.classList.add("away");
+        holder.after(frame);
+        frame.addEventListener("load", () => frame.contentWindow.focus());
+        setStatus("Playing the world in " + name + "; when it ends you are back in " + program + ".");
+        say("Playing the world as it is now in " + name + " (your files are not changed); its quit key brings you back.");
+        return true;
+    }
+
+    // The child's page has ended with its exit code: back to this program's screen.
+    function childEnded(code) {
+        if (!child) return;
+        child.code = code;
+        child.frame.remove();
+        holder.classList.remove("away");
+        canvas.focus();
+        setStatus(program + " is running.");
+        say("Back in " + program + " (" + child.frame.title + " ended with exit code " + code + ").");
+    }
+
+    // In a child's page: the parent's files and script, and word to the parent at the end.
+    const parentVw = (() => {
+        if (query.get("child") !== "1" || window.parent === window) return null;
+        try { return window.parent.Module && window.parent.Module.vw ? window.parent.Module.vw : null; } catch (e) { return null; }
+    })();
+    if (parentVw) document.body.classList.add("child");
 
     //-------------------------------------------------------------------------
     // The player's directory
@@ -397,7 +464,24 @@ var Module = (function () {
         return new Uint8Array(await response.arrayBuffer());
     }
 
+    // A child's files: the parent's directory as it gave it, in a directory of the page's
+    // memory; nothing of it is kept.
+    function prepareChildFiles() {
+        const fs = FS();
+        const files = parentVw.childFiles() || {};
+        fs.mkdir("/child");
+        for (const [name, bytes] of Object.entries(files)) fs.writeFile("/child/" + name, bytes);
+        const script = parentVw.childScript ? parentVw.childScript() : null;
+        if (script) {
+            fs.mkdirTree("/tmp");
+            fs.writeFile("/tmp/vw-script", script);
+            Module.ENV.VW_SCRIPT = "/tmp/vw-script";
+        }
+        fs.chdir("/child");
+    }
+
     async function prepareFiles() {
+        if (parentVw) { prepareChildFiles(); return; }
         const fs = FS();
         const names = await (await fetch("bundled/files.json")).json();
         fs.mkdir(BundledDir);
@@ -422,6 +506,12 @@ var Module = (function () {
             fs.mkdirTree("/tmp");
             fs.writeFile("/tmp/vw-script", await fetchBytes(script));
             Module.ENV.VW_SCRIPT = "/tmp/vw-script";
+        }
+        const childScript = query.get("childscript");
+        if (childScript) {
+            fs.mkdirTree("/tmp");
+            fs.writeFile("/tmp/vw-child-script", await fetchBytes(childScript));
+            Module.ENV.VW_CHILD_SCRIPT = "/tmp/vw-child-script";
         }
         fs.chdir(PlayerDir);
         refreshLevelList();
@@ -536,8 +626,10 @@ var Module = (function () {
         thisProgram: program,
         canvas: canvas,
         stdin: () => (inputBytes.length > 0 ? inputBytes.shift() : undefined),
-        stdout: consoleByte,
-        stderr: consoleByte,
+        // A child's console is its parent's, as a program started from DOS writes where its
+        // parent writes.
+        stdout: code => (parentVw ? parentVw.childConsole(code) : consoleByte(code)),
+        stderr: code => (parentVw ? parentVw.childConsole(code) : consoleByte(code)),
         preRun: [function () {
             Object.assign(Module.ENV, env);
             Module.ENV.HOME = "/home/web_user";
@@ -558,7 +650,10 @@ var Module = (function () {
             setStatus(program + " has ended (exit code " + code + ").");
             $("again").hidden = false;
             refreshLevelList();
-            const done = () => { window.vwExitCode = code; };
+            const done = () => {
+                window.vwExitCode = code;
+                if (parentVw) parentVw.childEnded(code);
+            };
             if (persistent) persistNow().then(done, done); else done();
         },
         onAbort: what => {
@@ -567,6 +662,7 @@ var Module = (function () {
             setStatus(program + " stopped.");
             $("again").hidden = false;
             window.vwExitCode = -2;
+            if (parentVw) parentVw.childEnded(-2);
         },
     };
 })();

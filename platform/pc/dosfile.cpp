@@ -183,8 +183,10 @@ std::string DosHostPath(const char* name) {
 
 bool DosSameFile(const char* a, const char* b) {
     if (SameIgnoringCase(a, b)) return true;
+    // The parts that exist resolve to their entries; a part not created yet keeps the case
+    // it was given, which to DOS is no difference.
     const std::string pathA = DosHostPath(a), pathB = DosHostPath(b);
-    if (pathA == pathB) return true;
+    if (SameIgnoringCase(pathA, pathB)) return true;
     struct stat stA {}, stB {};
     if (stat(pathA.c_str(), &stA) != 0 || stat(pathB.c_str(), &stB) != 0) return false;
     return stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;

@@ -57,8 +57,9 @@ void DosClearError();
 std::string DosHostPath(const char* name);
 
 // Whether two names are one file: they are the same name without regard to case (whether
-// or not the file exists yet), they resolve to the same host path, or to the same existing
-// file (a link, or a link's target).
+// or not the file exists yet), they resolve to the same host path without regard to the
+// case of the parts not created yet, or to the same existing file (a link, or a link's
+// target).
 bool DosSameFile(const char* a, const char* b);
 
 // Directory search (find first / find next): regular files of the current directory

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 
@@ -199,4 +200,35 @@ TEST(HdView, VwViewTakesOffOneXHdAndTheFactorsTwoToSix) {
         }
     }
     RemoveTree(dir);
+}
+
+// In a window: the view follows the window's size, and a window too small for twice the
+// frame (the desktop lets it be 320 x 240) still draws the layer at twice the resolution,
+// never at 1x. A larger desktop gives a larger window and factor.
+TEST(HdViewWindow, AWindowUnderTwiceTheFrameStillHasAFactorOfTwo) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    struct Case {
+        const char* screen;
+        int width;   // of the HD capture
+    };
+    constexpr Case Cases[] = {{"400x300x24", 640}, {"640x480x24", 640}, {"1280x1024x24", 960}};
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.screen);
+        VirtualDisplay display(xvfb, c.screen);
+        if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+        const std::string dir = MakeTempDir("hdwindow");
+        CopyFiles(VW_RUN_DIR, dir);
+        WriteFile(dir + "/script.txt", "240 capture-hd hd.png\n250 down 16\n");
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir,
+                                          {{"VW_MACHINE", "window"}, {"DISPLAY", display.name}, {"VW_VIEW", "hd"},
+                                           {"VW_SCRIPT", dir + "/script.txt"}, {"SDL_AUDIODRIVER", "dummy"},
+                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        IndexedImage hd;
+        ASSERT_TRUE(ReadIndexedPng(dir + "/hd.png", hd)) << run.errors;
+        EXPECT_EQ(hd.width, c.width);
+        EXPECT_EQ(hd.height, c.width * 200 / 320);
+        RemoveTree(dir);
+    }
 }

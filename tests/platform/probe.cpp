@@ -4,13 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "formats/wav.h"
 #include "platform/pc/console.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/runtime.h"
+#include "platform/pc/sound.h"
 #include "platform/pc/video.h"
 
 namespace {
@@ -105,6 +108,24 @@ void ProgramMain() {
         std::string line;
         const bool got = ConsoleReadLine(line);
         ConsoleWriteLine(std::string(got ? "line" : "end") + (CloseRequested() ? " close" : ""));
+    } else if (command == "pan") {
+        // A second of a constant sound played once at full volume and the pan given
+        // (-127..127), then 60 ticks of the machine's clock: the headless machine's
+        // VW_AUDIO file holds it.
+        StartSoundDevice(100, true);
+        std::vector<uint8_t> wav = WavHeader(48000 * 2, 1, 48000);
+        for (int i = 0; i < 48000; ++i) {
+            wav.push_back(uint8_t(8000 & 0xFF));
+            wav.push_back(uint8_t(8000 >> 8));
+        }
+        std::string problem;
+        const SoundHandle sound = LoadSound(wav.data(), uint32_t(wav.size()), problem);
+        if (sound == NoSound) ConsoleWriteLine("no sound: " + problem);
+        PlaySound(sound, 255, int8_t(Number(2)));
+        SetTimerDivisor(4971);
+        const uint64_t end = MachineTicks() + 60;
+        while (MachineTicks() < end) WaitForInterrupt();
+        SetTimerDivisor(0);
     } else if (command == "wait") {
         // Waits for ticks until the user asks to close, then reports what it saw.
         SetBreakChecking(ParamStr(2) != "nobreak");

@@ -93,6 +93,7 @@ ProbeResult RunProbe(const ProbeRun& run) {
         ssize_t ignored = write(in[1], run.input.data(), run.input.size());
         (void)ignored;
     }
+    if (run.whileRunning) run.whileRunning();
     if (run.interruptAfterMs < 0) {
         close(in[1]);
         in[1] = -1;

@@ -1,6 +1,7 @@
 // tests/platform/runner.h -- runs the probe program and collects what it did, and keeps
 // the scratch directories of the file tests.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct ProbeRun {
     int closeInputAfterMs = -1;      // with interruptAfterMs: then closes the input
     bool dropDisplay = false;        // removes DISPLAY and WAYLAND_DISPLAY
     bool terminal = false;           // runs on a pseudo-terminal (out gets both streams)
+    std::function<void()> whileRunning;   // called once the probe runs, its input still open;
+                                          // the input closes when it returns
 };
 
 struct ProbeResult {

@@ -28,7 +28,8 @@ inline std::string FindOnPath(const char* program) {
 // The server picks a free display number itself and tells it on a pipe (-displayfd), so
 // tests running at once never share one.
 struct VirtualDisplay {
-    explicit VirtualDisplay(const std::string& xvfb) {
+    // screen: the server's one screen, WIDTHxHEIGHTxDEPTH.
+    explicit VirtualDisplay(const std::string& xvfb, const std::string& screen = "1024x768x24") {
         int ends[2];
         if (pipe(ends) != 0) return;
         pid = fork();
@@ -36,7 +37,7 @@ struct VirtualDisplay {
             close(ends[0]);
             if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
             const std::string fd = std::to_string(ends[1]);
-            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -13,6 +13,7 @@
 //     uncompressed), the console output is the same, and the saved level's bytes are the
 //     native run's, and so is the game's sound file; so does the editor loading a level by
 //     its typed name and saving it, with Save onto another level asked about and cancelled;
+//     and so does F5 in the editor, the world played in the game's page and back;
 //   - the game on the real clock: frames are shown, and a key pressed in the page reaches
 //     the game (held Q ends it, with its closing lines on the page's console), after which
 //     the page's audio plays the sound device's mix;
@@ -82,11 +83,11 @@ function runNative(program, args, scriptText, env) {
 }
 
 // The same script in the page, on its headless machine; the files named come back.
-async function runInPage(browser, server, page, program, args, scriptText, env, files) {
+async function runInPage(browser, server, page, program, args, scriptText, env, files, extraQuery = {}) {
     const scriptPath = "/scripts/" + program + ".txt";
     extraFiles.set(scriptPath, Buffer.from(scriptText));
     const query = new URLSearchParams({ args: args.join(" "), script: scriptPath, store: "memory",
-                                        VW_MACHINE: "headless", ...env });
+                                        VW_MACHINE: "headless", ...env, ...extraQuery });
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/${page}?${query}`);
     await tab.waitFor("window.vwExitCode !== undefined", 120);
     const result = await tab.evaluate(`(() => {
@@ -270,6 +271,51 @@ function editorSaveTargetScript() {
     at("capture kept.png"); tick += 5;
     click(280, 36);
     return lines.join("\n") + "\n";
+}
+
+// F5 in the editor's page: the world as it is now (a stamp not saved) played in the game's
+// page, which quits on its own script; back in the editor the world is as it was. The same
+// run natively: the same console (the game's closing lines among the editor's), the same
+// pictures before and after, and no file of the player's changed.
+async function playTestCase(browser, server) {
+    const lines = [];
+    let tick = 10;
+    const at = (event) => lines.push(`${tick} ${event}`);
+    const mouse = (x, y, b) => at(`mouse ${x} ${y} ${b}`);
+    const click = (x, y, after = 30) => { mouse(x, y, 1); tick += 10; mouse(x, y, 0); tick += after; };
+    const park = () => { mouse(300, 195, 0); tick += 5; };
+    click(280, 8); click(100, 66); click(210, 45, 60);
+    click(283, 50); mouse(20, 5, 2); tick += 10; mouse(20, 5, 0); tick += 30; click(283, 50);
+    click(8, 8, 20); park();
+    at("capture before.png"); tick += 5;
+    at("down 63"); tick += 2; at("up 63"); tick += 60;
+    park();
+    at("capture after.png"); tick += 5;
+    click(280, 36, 40);
+    click(160, 135, 40);   // Discard
+    const editor = lines.join("\n") + "\n";
+    const game = ["30 down 72", "90 up 72", "100 down 16", "160 up 16"].join("\n") + "\n";
+    const files = ["before.png", "after.png", "VEKTRO00.LEV", "VEKTRO01.LEV"];
+    const name = "editor, F5 plays the world in the game's page";
+    fs.writeFileSync(path.join(scratch, "child.script"), game);
+    const native = runNative("worldedit", [], editor, { VW_TIME: "10:00:00", VW_CHILD_SCRIPT: path.join(scratch, "child.script") });
+    check(`${name}: native run ends with 0`, native.status === 0, native.errors);
+    extraFiles.set("/scripts/child.txt", Buffer.from(game));
+    const inPage = await runInPage(browser, server, "editor.html", "worldedit", [], editor, { VW_TIME: "10:00:00" }, files,
+                                   { childscript: "/scripts/child.txt" });
+    check(`${name}: page run ends with 0`, inPage.code === 0, inPage.console.slice(-2000));
+    for (const file of files) {
+        const nativeBytes = fs.readFileSync(path.join(native.dir, file));
+        const pageBytes = inPage.files[file];
+        if (file.endsWith(".png")) check(`${name}: ${file} the same picture`, pageBytes && samePicture(nativeBytes, pageBytes));
+        else check(`${name}: ${file} as bundled`, pageBytes && Buffer.compare(pageBytes, fs.readFileSync(path.join(nativeBuild, "run", file))) === 0 &&
+                   Buffer.compare(nativeBytes, pageBytes) === 0);
+    }
+    check(`${name}: back in the editor the world is as it was`, inPage.files["before.png"] && inPage.files["after.png"] &&
+          samePicture(inPage.files["before.png"], inPage.files["after.png"]));
+    check(`${name}: the game's closing lines on the editor's console, as natively`,
+          /Average Frames Per Second/.test(native.output) && pageLines(native.output) === pageLines(inPage.console),
+          JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
 }
 
 async function realClockCase(browser, server) {
@@ -710,6 +756,7 @@ try {
         check("editor, typed load then save: level 1, loaded by its typed name, is the one saved",
               Buffer.compare(saved("VEKTRO01.LEV"), bundled("VEKTRO01.LEV")) !== 0);
     }
+    if (want("playTest")) await playTestCase(browser, server);
     if (want("realClock")) await realClockCase(browser, server);
     if (want("gameRecord")) await gameRecordCase(browser, server);
     if (want("editorRecord")) await editorRecordCase(browser, server);

@@ -1,12 +1,15 @@
 // tests/platform/headless/headless_test.cpp -- the headless machine: timer ticks from the divisor,
 // delivery order, held-back interrupts, the BIOS handlers, script parsing, typematic
 // repeat, frame cost, captures, the time of day and the tick limit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -650,6 +653,150 @@ TEST(HeadlessEndToEnd, SettingFilesAreRegularFilesUpToTheirCap) {
     EXPECT_EQ(fifo.exitCode, 0);
     EXPECT_EQ(fifo.err, "VW_TICK_LIMIT reached (20 ticks): closing\n");
     EXPECT_EQ(fifo.out, "ticks 20 at 20\n");
+}
+
+// The caps at their exact sizes: a file or a pipe of exactly the cap is read, one byte
+// more is refused; a name under a regular file (ENOTDIR) is a missing file, so the default
+// game pad mapping there is simply not used.
+TEST(HeadlessEndToEnd, SettingFilesOfExactlyTheCapAreReadAndMissingUnderAFile) {
+    ScratchDir dir;
+    WriteFile(dir.File("pads.txt"), "0 pad 1 plug\n10 pad 1 down A\n20 close\n");
+    WriteFile(dir.File("exact.ini"), std::string(PadMappingFileCap, '\n'));
+    WriteFile(dir.File("over.ini"), std::string(PadMappingFileCap + 1, '\n'));
+    WriteFile(dir.File("plain"), "a regular file where a directory would be\n");
+    struct Case {
+        std::vector<std::string> env;
+        int exitCode;
+        std::string err;
+    };
+    const std::string pads = "VW_SCRIPT=" + dir.File("pads.txt");
+    const Case cases[] = {
+        {{"VW_PAD_MAPPING=" + dir.File("exact.ini"), pads}, 0, ""},
+        {{"VW_PAD_MAPPING=" + dir.File("over.ini"), pads}, 2,
+         "VW_PAD_MAPPING " + dir.File("over.ini") + ": is larger than 64 KiB (65537 bytes)\n"},
+        // The default mapping under a name whose directory part is a regular file.
+        {{"XDG_CONFIG_HOME=" + dir.File("plain"), pads}, 0, ""},
+        {{"XDG_CONFIG_HOME=" + dir.File("plain/deeper"), pads}, 0, ""},
+        // Named by the setting, the same is a missing file, said so.
+        {{"VW_PAD_MAPPING=" + dir.File("plain/gamepad.ini"), pads}, 2,
+         "VW_PAD_MAPPING " + dir.File("plain/gamepad.ini") + ": no such file\n"},
+        {{"VW_SCRIPT=" + dir.File("plain/script.txt")}, 2, "VW_SCRIPT " + dir.File("plain/script.txt") + ": no such file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env.front());
+        std::vector<std::string> env = {"VW_MACHINE=headless", "VW_TICK_LIMIT=100"};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const ProbeResult r = RunProbe({{"wait"}, env});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+namespace {
+// Feeds `bytes` into the FIFO at path from a thread of its own, as a program piping its
+// output would, and closes it.
+std::thread FeedFifo(const std::string& path, std::string bytes) {
+    return std::thread([path, bytes = std::move(bytes)] {
+        const int fd = open(path.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + at, std::min<size_t>(bytes.size() - at, 1 << 16));
+            if (n <= 0) break;
+            at += size_t(n);
+        }
+        close(fd);
+    });
+}
+}  // namespace
+
+// A script through a pipe: read to its end up to the cap, refused past it however slowly
+// it came; a pipe whose writer never writes nor closes is given up when Ctrl+C comes.
+TEST(HeadlessEndToEnd, AScriptPipeIsReadUpToTheCapAndCtrlCEndsTheWait) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const std::string script = "5 down 30\n6 up 30\n10 close\n";
+    struct Case {
+        const char* what;
+        size_t bytes;   // fed, the script at the end
+        int exitCode;
+        std::string err, out;
+    };
+    const Case cases[] = {
+        {"exactly the cap", size_t(ScriptFileCap), 0, "", "5 key 1e\n6 key 9e\nticks 10 at 10\n"},
+        {"one byte more", size_t(ScriptFileCap) + 1, 2,
+         "VW_SCRIPT " + dir.File("fifo") + ": is larger than 64 MiB\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // One long comment line, then the script.
+        std::string bytes = "#" + std::string(c.bytes - script.size() - 2, 'x') + "\n";
+        bytes += script;
+        std::thread feeder = FeedFifo(dir.File("fifo"), std::move(bytes));
+        const ProbeResult r = RunProbe({{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("fifo")}});
+        // A reader that stopped early leaves the feeder blocked: open the FIFO to let it end.
+        const int drain = open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        char sink[1 << 16];
+        for (int i = 0; i < 100000 && drain >= 0 && read(drain, sink, sizeof sink) != 0; ++i) {
+        }
+        feeder.join();
+        if (drain >= 0) close(drain);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, c.out);
+    }
+    // A writer that holds the pipe open and writes nothing: the start waits for it, and
+    // Ctrl+C ends the wait (and the program) with the reason.
+    const int writer = open(dir.File("fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ProbeRun run{{"wait"}, {"VW_MACHINE=headless", "VW_SCRIPT=" + dir.File("fifo")}};
+    run.interruptAfterMs = 300;
+    run.closeInputAfterMs = 0;
+    const ProbeResult r = RunProbe(run);
+    close(writer);
+    EXPECT_EQ(r.signal, 0) << "ended by itself, not killed as hung";
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "VW_SCRIPT " + dir.File("fifo") + ": reading it was interrupted\n");
+    EXPECT_EQ(r.out, "");
+}
+
+// A sound panned right is louder in the right channel of the headless machine's sound
+// file and panned left in the left, as far as it is panned, the same on either side; in
+// the middle both channels are the same.
+TEST(HeadlessEndToEnd, APannedSoundIsLouderOnItsSideOfTheSoundFile) {
+    ScratchDir dir;
+    struct Levels {
+        int64_t left = 0, right = 0;   // summed magnitudes
+    };
+    const auto levelsAt = [&dir](int pan) {
+        const std::string file = dir.File("pan" + std::to_string(pan + 200) + ".wav");
+        const ProbeResult r = RunProbe({{"pan", std::to_string(pan)}, {"VW_MACHINE=headless", "VW_AUDIO=" + file}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::string bytes = ReadFile(file);
+        Levels levels;
+        EXPECT_EQ(bytes.size(), 44u + 60 * 200 * 4) << "60 ticks of 16-bit stereo";
+        for (size_t i = 44; i + 3 < bytes.size(); i += 4) {
+            const int16_t l = int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
+            const int16_t r2 = int16_t(uint16_t(uint8_t(bytes[i + 2])) | uint16_t(uint8_t(bytes[i + 3])) << 8);
+            levels.left += std::abs(l);
+            levels.right += std::abs(r2);
+        }
+        return levels;
+    };
+    const Levels middle = levelsAt(0);
+    EXPECT_GT(middle.left, 0);
+    EXPECT_EQ(middle.left, middle.right);
+    Levels previous = middle;
+    for (const int pan : {30, 100, 127}) {
+        SCOPED_TRACE(testing::Message() << "pan " << pan);
+        const Levels right = levelsAt(pan), left = levelsAt(-pan);
+        EXPECT_GT(right.right, right.left) << "panned right: louder on the right";
+        EXPECT_GT(left.left, left.right) << "panned left: louder on the left";
+        EXPECT_EQ(right.right, left.left) << "the same on either side";
+        EXPECT_EQ(right.left, left.right);
+        EXPECT_LT(right.left, previous.left) << "further right, quieter on the left";
+        previous = right;
+    }
 }
 
 TEST(HeadlessEndToEnd, FramesCostFrameTicksAndCapturesRepeatExactly) {

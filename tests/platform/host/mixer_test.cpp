@@ -122,6 +122,95 @@ TEST(Mixer, WhenAllVoicesAreBusyTheQuietestOneShotGivesWayTheOldestOfEquals) {
     EXPECT_EQ(MixerBusyVoices(), MixVoices);
 }
 
+//-----------------------------------------------------------------------------
+// Properties that hold however the voices are mixed
+//-----------------------------------------------------------------------------
+
+// A voice's loudness is its louder side: a sound panned hard to one side is as loud as
+// one in the middle at that level, and a quieter one in the middle gives way first.
+TEST(Mixer, TheQuietestVoiceByItsLouderSideGivesWay) {
+    struct Case {
+        int32_t left, right;   // voice 4's gains; every other voice at 8000 both sides
+        int stolen;
+    };
+    constexpr Case cases[] = {
+        {30000, 100, 7},   // loud on the left: voice 7 (6000 both sides) is quieter
+        {100, 30000, 7},   // and on the right
+        {5000, 100, 4},    // quieter than voice 7 by its louder side
+        {100, 5000, 4},
+        {6000, 0, 4},      // as quiet as voice 7 and older
+    };
+    const WavSound s = Constant(100, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "voice 4 at " << c.left << ", " << c.right);
+        MixerReset();
+        for (int i = 0; i < MixVoices; ++i) {
+            const int32_t left = i == 4 ? c.left : i == 7 ? 6000 : 8000;
+            const int32_t right = i == 4 ? c.right : i == 7 ? 6000 : 8000;
+            ASSERT_EQ(MixerStart(&s, left, right, false), i);
+        }
+        EXPECT_EQ(MixerStart(&s, GainOne, GainOne, false), c.stolen);
+    }
+}
+
+// With every voice a loop, the oldest loop gives way, then the next oldest.
+TEST(Mixer, TheOldestLoopGivesWay) {
+    MixerReset();
+    const WavSound s = Constant(100, 1000);
+    // Voices 0..15 started in the order 5, 6, ..., 15, then 0..4 (the first five retaken).
+    for (int i = 0; i < MixVoices; ++i) ASSERT_EQ(MixerStart(&s, 1000, 1000, true), i);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(MixerStart(&s, 1000, 1000, true), i) << "the oldest loop";
+    for (int i = 5; i < 9; ++i) EXPECT_EQ(MixerStart(&s, GainOne, GainOne, true), i) << "the oldest loop, not the newest";
+    EXPECT_EQ(MixerBusyVoices(), MixVoices);
+}
+
+// The master volume scales the sum before the soft clip: a sum above the knee at full
+// volume passes unchanged at a volume that brings it below the knee.
+TEST(Mixer, TheMasterVolumeScalesTheSumBeforeTheSoftClip) {
+    struct Case {
+        int16_t level;   // of each of two sounds
+        int master;
+    };
+    constexpr Case cases[] = {{15000, 50}, {15000, 80}, {12000, 100}, {16000, 40}, {20000, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "2 x " << c.level << " at " << c.master);
+        MixerReset();
+        const WavSound s = Constant(c.level, 10);
+        MixerStart(&s, GainOne, GainOne, false);
+        MixerStart(&s, GainOne, GainOne, false);
+        MixerSetMaster(c.master);
+        const std::vector<int16_t> out = Mixed(1);
+        const int32_t sum = 2 * int32_t(c.level);
+        EXPECT_EQ(out[0], SoftClip(sum * c.master / 100));
+        EXPECT_EQ(out[1], out[0]);
+        if (sum * c.master / 100 <= SoftClipKnee) {
+            EXPECT_EQ(out[0], sum * c.master / 100) << "below the knee: unbent";
+        }
+    }
+}
+
+// A second stop of a loop that is fading out changes nothing: the fade goes on down from
+// where it is and ends LoopFadeFrames after the first stop.
+TEST(Mixer, ASecondStopDoesNotRestartTheFadeOut) {
+    for (const uint32_t between : {1u, 60u, 200u, 239u}) {
+        SCOPED_TRACE(testing::Message() << between << " frames between the stops");
+        MixerReset();
+        const WavSound loop = Constant(24000, 480);
+        const int voice = MixerStart(&loop, GainOne, GainOne, true);
+        const uint32_t serial = MixerSerial(voice);
+        Mixed(LoopFadeFrames + 100);   // faded in, at full level
+        MixerStop(voice, serial);
+        std::vector<int16_t> out = Mixed(between);
+        const int16_t reached = out[size_t(between - 1) * 2];
+        MixerStop(voice, serial);
+        out = Mixed(LoopFadeFrames - between + 1);
+        EXPECT_LE(out[0], reached) << "no jump back up";
+        for (size_t i = 1; i < out.size() / 2; ++i) ASSERT_LE(out[i * 2], out[(i - 1) * 2]) << "frame " << i;
+        EXPECT_EQ(out[size_t(LoopFadeFrames - between) * 2], 0) << "silent when the first fade ends";
+        EXPECT_EQ(MixerBusyVoices(), 0);
+    }
+}
+
 // A loop stopped while it still fades in fades out from the level it reached, never
 // jumping up first: no frame after the stop is louder than the last before it, and the
 // fade-out takes as long as the fade-in had gone. Stopped before its first frame it is

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,7 @@ TEST_F(DosFiles, NamesResolveWithoutRegardToCase) {
 }
 
 TEST_F(DosFiles, SameFileByNameWithoutCaseByPathOrByLink) {
+    mkdir("Levels", 0755);
     WriteFile("Vektro07.LEV", "x");
     WriteFile("other.lev", "x");
     ASSERT_EQ(symlink("Vektro07.LEV", "link.lev"), 0);
@@ -98,6 +100,14 @@ TEST_F(DosFiles, SameFileByNameWithoutCaseByPathOrByLink) {
         {".\\vektro07.lev", "VEKTRO07.LEV", true},   // another way to the same file
         {"new.pal", "new.til", false},
         {"other.lev", "Vektro07.LEV", false},
+        // A file not yet created: the same name, in any case and with either separator,
+        // in a directory found without regard to case.
+        {"new.pal", "new.pal", true},
+        {"New.Pal", "nEW.pAL", true},
+        {"LEVELS\\new.pal", "levels/NEW.PAL", true},
+        {"levels\\x.pal", "Levels/x.pal", true},
+        {"levels\\x.pal", "levels\\y.pal", false},
+        {"nosuch\\new.pal", "new.pal", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -280,6 +290,60 @@ TEST_F(DosFiles, AReadOnlyFileIsNotReplaced) {
         }
     }
     SetUnnamedFilesAllowed(true);
+}
+
+// A file the user cannot write is read-only though it has write permission for others:
+// a user who is not its owner's class (here: its owner without the write bit, or another
+// user where the file is not writable for others) finds creating over it refused, even
+// in a directory where renaming over it would succeed. Run as a user other than root
+// (the tests drop to "nobody" when they run as root), since root may write any file.
+TEST_F(DosFiles, AFileTheUserCannotWriteIsReadOnly) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool othersOwn;   // the file belongs to another user than the one creating
+        bool refused;
+    };
+    const Case cases[] = {
+        {"own, writable only for group and others", 0022, false, true},
+        {"own, writable only for others", 0606 & ~0200, false, true},
+        {"another user's, writable for its owner only", 0644, true, true},
+        {"another user's, writable for everyone", 0666, true, false},
+        {"own, writable", 0644, false, false},
+    };
+    ASSERT_EQ(chmod(".", 0777), 0);   // renaming over any file here would succeed
+    const bool root = geteuid() == 0;
+    constexpr uid_t Nobody = 65534;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("Keep.Lev", "old");
+        if (root) {
+            // Owned by root for "another user's", by the user who creates otherwise.
+            ASSERT_EQ(chown("Keep.Lev", c.othersOwn ? 0 : Nobody, c.othersOwn ? 0 : Nobody), 0);
+        } else if (c.othersOwn) {
+            continue;   // no file of another user can be made here
+        }
+        ASSERT_EQ(chmod("Keep.Lev", c.mode), 0);
+        // In a child that is not root: what DosCreate said, as its exit code.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (root && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(9);
+            DosClearError();
+            DosFile* f = DosCreate("KEEP.LEV");
+            if (f == nullptr) _exit(DosError() == 5 ? 5 : 8);
+            const bool written = DosWrite(f, "new", 3) && DosClose(f);
+            _exit(written ? 0 : 7);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.refused ? 5 : 0) << "5: access denied; 0: replaced";
+        chmod("Keep.Lev", 0644);
+        EXPECT_EQ(ReadFile("Keep.Lev"), c.refused ? "old" : "new");
+        EXPECT_EQ(ListDir("."), std::vector<std::string>{"Keep.Lev"}) << "no temporary";
+        std::remove("Keep.Lev");
+    }
 }
 
 // Each step of closing a created file that can fail is reported: the last flush (disk

@@ -6,7 +6,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless/inside.h"
@@ -257,6 +259,7 @@ TEST(RecordProbe, TheTargetIsCheckedBeforeTheRun) {
             EXPECT_EQ(r.err, "");
             EXPECT_TRUE(S_ISREG(st.st_mode));
             EXPECT_NE(ReadFile(target).find("\n10 bytes 1e\n"), std::string::npos);
+            EXPECT_EQ(st.st_mode & 07777, 0644u) << "a new record, or the one that replaced the old, reads as any file";
         } else {
             EXPECT_EQ(r.err, "VW_RECORD run.rec: " + c.err);
             EXPECT_EQ(r.out, "") << "the run never started";
@@ -265,6 +268,59 @@ TEST(RecordProbe, TheTargetIsCheckedBeforeTheRun) {
             EXPECT_EQ(what == "device", S_ISCHR(st.st_mode));
         }
         EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"run.rec", "script.txt"})) << "nothing left beside it";
+    }
+}
+
+// What takes the record's name during the run is not replaced at its end: a directory
+// or a FIFO put there stays, and the new record stays beside it under its own name,
+// which the message gives; a regular file or a link put there is replaced (the link
+// itself, not what it points to).
+TEST(RecordProbe, TheTargetIsCheckedAgainAtTheEnd) {
+    for (const std::string what : {"directory", "fifo", "link", "regular"}) {
+        SCOPED_TRACE(what);
+        ScratchDir dir;
+        const std::string target = dir.File("run.rec");
+        WriteFile(target, "an old record\n");
+        WriteFile(dir.File("elsewhere"), "not a record\n");
+        std::string writing;   // the new record's own name beside the old
+        ProbeRun run{{"read"}, {"VW_MACHINE=headless", "VW_RECORD=run.rec"}, "", "", dir.path};
+        run.whileRunning = [&] {
+            // The run has started once its record is being written beside the old one.
+            for (int i = 0; i < 2000 && writing.empty(); ++i) {
+                for (const std::string& name : ListDir(dir.path))
+                    if (name.rfind("run.rec.", 0) == 0) writing = name;
+                if (writing.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            int made = unlink(target.c_str());
+            if (what == "directory") made = mkdir(target.c_str(), 0700);
+            if (what == "fifo") made = mkfifo(target.c_str(), 0600);
+            if (what == "link") made = symlink("elsewhere", target.c_str());
+            if (what == "regular") WriteFile(target, "another file\n");
+            EXPECT_EQ(made, 0);
+        };
+        const ProbeResult r = RunProbe(run);
+        ASSERT_FALSE(writing.empty()) << "the new record was written beside the old";
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "end\n");
+        struct stat st {};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        if (what == "regular" || what == "link") {
+            // A regular file, or a link to one, is replaced by the new record (the link
+            // itself, never what it points to).
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(ReadFile(target).rfind("# Vektorwhirl record", 0), 0u);
+            EXPECT_EQ(ReadFile(dir.File("elsewhere")), "not a record\n") << "nothing written through the link";
+            EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"elsewhere", "run.rec"}));
+            continue;
+        }
+        const std::string kind = what == "directory" ? "a directory" : "a pipe";
+        EXPECT_EQ(r.err, "VW_RECORD run.rec: is " + kind +
+                             ", not a regular file: a record goes to a new name or over a regular file; the new record "
+                             "is run.rec" + writing.substr(7) + "\n");
+        EXPECT_EQ(what == "directory", S_ISDIR(st.st_mode));
+        EXPECT_EQ(what == "fifo", S_ISFIFO(st.st_mode));
+        EXPECT_EQ(ReadFile(dir.File(writing)).rfind("# Vektorwhirl record", 0), 0u) << "the new record kept";
     }
 }
 
