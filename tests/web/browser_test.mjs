@@ -13,7 +13,8 @@
 //     uncompressed), the console output is the same, and the saved level's bytes are the
 //     native run's, and so is the game's sound file; so does the editor loading a level by
 //     its typed name and saving it, with Save onto another level asked about and cancelled;
-//     and so does F5 in the editor, the world played in the game's page and back;
+//     and so does F5 in the editor, the world played in the game's page and back (with
+//     objects placed: the game's page is given them as the level's data file);
 //   - the game on the real clock: frames are shown, and a key pressed in the page reaches
 //     the game (held Q ends it, with its closing lines on the page's console), after which
 //     the page's audio plays the sound device's mix;
@@ -109,12 +110,21 @@ async function runInPage(browser, server, page, program, args, scriptText, env, 
                 files[name] = btoa(text);
             } catch (e) { files[name] = null; }
         }
-        return { code: window.vwExitCode, console: document.getElementById("console").textContent, files };
+        // The files a play-test's game was given, of those named.
+        const childFiles = {};
+        const given = Module.vw.childFiles ? Module.vw.childFiles() : null;
+        for (const name of ${JSON.stringify(files)}) {
+            const bytes = given ? given[name] : undefined;
+            childFiles[name] = bytes ? btoa(String.fromCharCode.apply(null, Array.from(bytes))) : null;
+        }
+        return { code: window.vwExitCode, console: document.getElementById("console").textContent, files, childFiles };
     })()`);
     result.exceptions = tab.exceptions.slice();
     await tab.close();
     for (const name of Object.keys(result.files))
         result.files[name] = result.files[name] === null ? null : Buffer.from(result.files[name], "base64");
+    for (const name of Object.keys(result.childFiles))
+        result.childFiles[name] = result.childFiles[name] === null ? null : Buffer.from(result.childFiles[name], "base64");
     return result;
 }
 
@@ -324,6 +334,51 @@ async function playTestCase(browser, server) {
     }
     check(`${name}: back in the editor the world is as it was`, inPage.files["before.png"] && inPage.files["after.png"] &&
           samePicture(inPage.files["before.png"], inPage.files["after.png"]));
+    check(`${name}: the game's closing lines on the editor's console, as natively`,
+          /Average Frames Per Second/.test(native.output) && pageLines(native.output) === pageLines(inPage.console),
+          JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
+}
+
+// F5 with objects placed: the game's page is given the world with its objects as its data
+// file (named on the level's third line); the saved data file is the native run's.
+async function playTestObjectsCase(browser, server) {
+    const lines = [];
+    let tick = 10;
+    const at = (event) => lines.push(`${tick} ${event}`);
+    const mouse = (x, y, b) => at(`mouse ${x} ${y} ${b}`);
+    const click = (x, y, after = 30) => { mouse(x, y, 1); tick += 10; mouse(x, y, 0); tick += after; };
+    const key = (code, after = 30, ctrl = false) => {
+        if (ctrl) at("down 29");
+        at(`down ${code}`); tick += 2; at(`up ${code}`);
+        if (ctrl) at("up 29");
+        tick += after;
+    };
+    click(280, 8); click(100, 58); click(210, 45, 60);   // Load, VEKTRO00.LEV, OK
+    key(24);                                             // O: objects mode
+    key(20); click(56, 40); click(88, 88);               // a ship at cell (5, 5)
+    key(20); click(120, 40); click(152, 88);             // a turret at cell (9, 5)
+    key(63, 60);                                         // F5
+    key(31, 60, true);                                   // Ctrl+S
+    click(280, 36);                                      // Quit
+    const editor = lines.join("\n") + "\n";
+    const game = ["100 down 16", "160 up 16"].join("\n") + "\n";
+    const name = "editor, F5 plays the objects placed in the game's page";
+    fs.writeFileSync(path.join(scratch, "objects-child.script"), game);
+    const native = runNative("worldedit", [], editor, { VW_TIME: "10:00:00", VW_CHILD_SCRIPT: path.join(scratch, "objects-child.script") });
+    check(`${name}: native run ends with 0`, native.status === 0, native.errors);
+    extraFiles.set("/scripts/objects-child.txt", Buffer.from(game));
+    const files = ["VEKTRO00.LEV", "VEKTRO00.DAT"];
+    const inPage = await runInPage(browser, server, "editor.html", "worldedit", [], editor, { VW_TIME: "10:00:00" }, files,
+                                   { childscript: "/scripts/objects-child.txt" });
+    check(`${name}: page run ends with 0`, inPage.code === 0, inPage.console.slice(-2000));
+    const nativeData = fs.existsSync(path.join(native.dir, "VEKTRO00.DAT")) ? fs.readFileSync(path.join(native.dir, "VEKTRO00.DAT")) : null;
+    const pageData = inPage.files["VEKTRO00.DAT"], givenData = inPage.childFiles["VEKTRO00.DAT"];
+    check(`${name}: the saved data file is the native one`, nativeData && pageData && Buffer.compare(nativeData, pageData) === 0);
+    check(`${name}: the game was given the objects`, givenData && pageData && Buffer.compare(givenData, pageData) === 0 &&
+          /ship 5\.5 5\.5 192 Idle 0\r\nship 9\.5 5\.5 192 Turret 0\r\n/.test(givenData.toString("latin1")),
+          givenData ? givenData.toString("latin1") : "no data file given");
+    const givenLevel = inPage.childFiles["VEKTRO00.LEV"];
+    check(`${name}: the game's level names it`, givenLevel && givenLevel.toString("latin1").split("\r\n")[2] === "VEKTRO00.DAT");
     check(`${name}: the game's closing lines on the editor's console, as natively`,
           /Average Frames Per Second/.test(native.output) && pageLines(native.output) === pageLines(inPage.console),
           JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
@@ -972,6 +1027,7 @@ try {
               Buffer.compare(saved("VEKTRO01.LEV"), bundled("VEKTRO01.LEV")) !== 0);
     }
     if (want("playTest")) await playTestCase(browser, server);
+    if (want("playTestObjects")) await playTestObjectsCase(browser, server);
     if (want("realClock")) await realClockCase(browser, server);
     if (want("gameRecord")) await gameRecordCase(browser, server);
     if (want("editorRecord")) await editorRecordCase(browser, server);
