@@ -64,7 +64,7 @@ cmake --build "$out/wasm" -j"$jobs" >/dev/null
 # The site: the start page, one page per program, the programs and the bundled files.
 rm -rf "$site"
 mkdir -p "$site/bundled"
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/vw.js" "$site/"
+cp "$root/web/index.html" "$root/web/style.css" "$root/web/vw.js" "$root/web/levels.js" "$site/"
 page() {   # page FILE PROGRAM TITLE HELP
     sed -e "s|@PROGRAM@|$2|g" -e "s|@TITLE@|$3|g" -e "s|@HELP@|$4|g" "$root/web/program.html.in" >"$site/$1"
 }

@@ -13,12 +13,19 @@
 //
 // Query parameters: args=... (the program's command line, split at blanks); VW_*=... (the
 // platform's settings, as environment variables; VW_SCALE also from the page's choice);
-// script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); store=memory (a player's
-// directory that is not kept, for tests).
+// script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); childscript=URL (the same
+// for VW_CHILD_SCRIPT, the script of a program this one starts); store=memory (a player's
+// directory that is not kept, for tests); child=1 (the page is a program started by the
+// page around it, as the editor's F5 starts the game: its files are the ones the parent
+// gives, nothing of them is kept, and its end is told to the parent).
+//
+// A program starts another (Module.vw.startChild) in a frame that takes the screen's
+// place until that one ends; the page says what is going on.
 //
 // The program reaches the page through Module.vw (platform/browser/machine.cpp): present,
-// screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting, and
-// for the sound device audioOpen and audioClose (platform/browser/audio.cpp).
+// screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting,
+// padsWanted (platform/browser/gamepads.cpp), and for the sound device audioOpen and
+// audioClose (platform/browser/audio.cpp). The tests read framesShown and placement.
 "use strict";
 
 var Module = (function () {
@@ -32,7 +39,12 @@ var Module = (function () {
     const status = $("status");
     const PlayerDir = "/player";
     const BundledDir = "/bundled";
-    const ScaleModes = ["aspect", "integer", "nearest"];
+    const screenScale = (query.get("VW_SCALE") || localStorage.getItem("vw-scale") || "aspect").toLowerCase();
+    // Game pads: a browser asked for them once watches them from then on, at a cost to a
+    // page at rest, so the page asks only where the player wants them: in the game unless
+    // turned off, elsewhere once turned on (each program's choice kept).
+    const padsKey = "vw-pads-" + program;
+    let padsWanted = localStorage.getItem(padsKey) !== null ? localStorage.getItem(padsKey) === "on" : program === "VEKTRO";
 
     //-------------------------------------------------------------------------
     // Console: standard output and error into the page, the input line as standard input
@@ -85,18 +97,16 @@ var Module = (function () {
     //-------------------------------------------------------------------------
     // Screen
     //-------------------------------------------------------------------------
-    const small = document.createElement("canvas");   // the 320 x 200 picture
-    small.width = 320;
-    small.height = 200;
-    const smallContext = small.getContext("2d");
-    const picture = smallContext.createImageData(320, 200);
-    const context = canvas.getContext("2d", { alpha: false });
+    // The canvas covers the screen (the holder) in its real pixels, and the browser machine
+    // scales the frame into it: the browser scales nothing. Desynchronized, a changed canvas
+    // goes to the display without the page's own drawing of a frame.
+    const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
+    let picture = null;          // ImageData over the machine's pixels in the program's memory
     let framesShown = 0;
+    let framePlace = { x: 0, y: 0, w: 0, h: 0 };   // where the frame is in the canvas
 
-    // The screen's place on the page (the holder) in real pixels: where PlaceFrame puts the
-    // frame. The canvas covers the frame's rectangle in it; the browser's compositor scales
-    // the canvas's pixels to that rectangle (smoothly, or as whole pixels for the
-    // nearest-neighbour modes), so no full-size picture is drawn by the page itself.
+    // The screen's size on the page (the holder) in real pixels: the canvas's size, in
+    // which PlaceFrame puts the frame.
     let outputW = 1, outputH = 1;
     function fitOutput() {
         const ratio = window.devicePixelRatio || 1;
@@ -112,21 +122,50 @@ var Module = (function () {
         if (fitOutput() && Module._BrowserRedrawWanted) Module._BrowserRedrawWanted();
     }
 
-    let placed = "";
-    function placeCanvas(width, height, x, y, w, h, smooth) {
-        if (canvas.width !== width || canvas.height !== height) {
-            canvas.width = width;
-            canvas.height = height;
-        }
+    // The largest screen of the chosen scaling that fits beside the page's other parts:
+    // the whole width of the page, and its height less the header and the tools under the
+    // screen, so that the tools stay in view. 4:3 for the 4:3 modes; for whole multiples
+    // the largest multiple of 320 x 200 that fits, in real pixels.
+    let fittedFor = "";
+    function fitScreen() {
+        if (document.fullscreenElement === holder) return;
         const ratio = window.devicePixelRatio || 1;
-        const place = [x / ratio, y / ratio, w / ratio, h / ratio, smooth].join(" ");
-        if (place === placed) return;
-        placed = place;
-        canvas.style.left = x / ratio + "px";
-        canvas.style.top = y / ratio + "px";
-        canvas.style.width = w / ratio + "px";
-        canvas.style.height = h / ratio + "px";
-        canvas.style.imageRendering = smooth ? "auto" : "pixelated";
+        const main = holder.parentElement;
+        const style = getComputedStyle(main);
+        const width = main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        const tools = $("tools");
+        const top = main.getBoundingClientRect().top + window.scrollY + parseFloat(style.paddingTop);   // the screen comes first
+        const height = window.innerHeight - top - (tools ? tools.offsetHeight : 0) - parseFloat(style.paddingBottom);
+        let w, h;
+        if (screenScale === "integer") {
+            const k = Math.max(1, Math.floor(Math.min(width * ratio / 320, height * ratio / 200)));
+            w = 320 * k / ratio;
+            h = 200 * k / ratio;
+        } else {
+            w = Math.max(160, Math.min(width, height * 4 / 3));
+            w = Math.floor(w * ratio / 4) * 4 / ratio;   // whole real pixels, 4:3 exactly
+            h = w * 3 / 4;
+        }
+        const fitted = w + "x" + h;
+        if (fitted === fittedFor) return;
+        fittedFor = fitted;
+        holder.style.setProperty("--screen-width", w + "px");
+        holder.style.setProperty("--screen-height", h + "px");
+    }
+
+    // The canvas at width x height real pixels over the whole screen; true when that
+    // changed it (which clears it).
+    function sizeCanvas(width, height) {
+        if (canvas.width === width && canvas.height === height) return false;
+        const ratio = window.devicePixelRatio || 1;
+        canvas.width = width;
+        canvas.height = height;
+        canvas.style.left = "0px";
+        canvas.style.top = "0px";
+        canvas.style.width = width / ratio + "px";
+        canvas.style.height = height / ratio + "px";
+        canvas.style.imageRendering = "pixelated";
+        return true;
     }
 
     //-------------------------------------------------------------------------
@@ -148,6 +187,7 @@ var Module = (function () {
         }
         audioNode = audio.createScriptProcessor(AudioBlock, 0, 2);
         audioNode.onaudioprocess = event => {
+            if (!audio) return;   // a last block asked for as the device closed
             const out = event.outputBuffer;
             const left = out.getChannelData(0), right = out.getChannelData(1);
             // The context's own rate where the browser would not take the device's.
@@ -184,25 +224,26 @@ var Module = (function () {
         audioOpen: audioOpen,
         audioClose: audioClose,
         audioState() { return { state: audio ? audio.state : "none", pulls: audioPulls, heard: audioHeard }; },
-        present(rgba, scale, x, y, w, h) {
-            picture.data.set(rgba);
-            if (ScaleModes[scale] === "aspect") {
-                // Sharp pixels: a whole-number nearest-neighbour pre-scale at least the
-                // frame's size, which the compositor scales smoothly to it.
-                const kx = Math.max(1, Math.ceil(w / 320)), ky = Math.max(1, Math.ceil(h / 200));
-                smallContext.putImageData(picture, 0, 0);
-                placeCanvas(320 * kx, 200 * ky, x, y, w, h, true);
-                context.imageSmoothingEnabled = false;
-                context.drawImage(small, 0, 0, canvas.width, canvas.height);
-            } else {
-                placeCanvas(320, 200, x, y, w, h, false);
-                context.putImageData(picture, 0, 0);
+        // A shown frame: the canvas's pixels (width x height RGBA bytes at `at` in the
+        // program's memory heap), of which rows first .. end - 1 changed; the frame's place.
+        present(heap, at, width, height, first, end, x, y, w, h) {
+            if (sizeCanvas(width, height)) {
+                first = 0;
+                end = height;
             }
+            if (!picture || picture.data.buffer !== heap.buffer || picture.data.byteOffset !== at ||
+                picture.width !== width || picture.height !== height)
+                picture = new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4), width, height);
+            if (end > first) context.putImageData(picture, 0, 0, 0, first, width, end - first);
+            framePlace = { x, y, w, h };
             ++framesShown;
         },
+        placement() { return framePlace; },
+        padsWanted() { return padsWanted; },
         screenShown(shown) {
             holder.classList.toggle("shown", shown);
             if (shown) {
+                fitScreen();
                 fitOutput();
                 canvas.focus();
             } else if (document.fullscreenElement) {
@@ -216,12 +257,74 @@ var Module = (function () {
                 holder.requestFullscreen().catch(() => {});
             }
         },
-        outputWidth() { fitOutput(); return outputW; },
-        outputHeight() { fitOutput(); return outputH; },
+        // The screen's size as last looked at: on showing it and on every change of size.
+        outputWidth() { return outputW; },
+        outputHeight() { return outputH; },
         cssToOutput() { return window.devicePixelRatio || 1; },
         inputWaiting() { return inputBytes.length > 0; },
         framesShown() { return framesShown; },
+        startChild: startChild,
+        childFiles() { return child ? child.files : null; },
+        childScript() { return child ? child.script : null; },
+        childConsole: consoleByte,
+        childEnded: childEnded,
+        childExitCode() { return child && child.code !== undefined ? child.code : null; },
     };
+
+    //-------------------------------------------------------------------------
+    // Another program of the suite run from this one: its page in a frame in place of the
+    // screen, with the files of the directory it is given (platform/browser/exec.cpp)
+    //-------------------------------------------------------------------------
+    const ChildPages = { VEKTRO: "game.html", worldedit: "editor.html", levelgen: "levelgen.html" };
+    let child = null;   // { files, script, frame, code } while a child runs or has just ended
+
+    // Starts `name` with these arguments in a frame, its working directory a copy of
+    // `directory` (every regular file, read through links) and, given, its input script.
+    // Its machine is this page's, without this page's script, record and tick limit.
+    function startChild(name, directory, argumentText, scriptPath, tickLimit) {
+        const page = ChildPages[name];
+        if (!page) return false;
+        const files = {};
+        for (const n of FS().readdir(directory)) {
+            if (n === "." || n === "..") continue;
+            try { if (isFile(directory + "/" + n)) files[n] = FS().readFile(directory + "/" + n); } catch (e) { /* unreadable: left out */ }
+        }
+        let script = null;
+        if (scriptPath) { try { script = FS().readFile(scriptPath); } catch (e) { return false; } }
+        const childQuery = new URLSearchParams({ child: "1", args: argumentText });
+        for (const [key, value] of Object.entries(env))
+            if (!/^VW_(SCRIPT|RECORD|TICK_LIMIT|CHILD_SCRIPT|CHILD_TICK_LIMIT)$/.test(key)) childQuery.set(key, value);
+        if (tickLimit) childQuery.set("VW_TICK_LIMIT", tickLimit);
+        const frame = document.createElement("iframe");
+        frame.id = "child";
+        frame.title = name;
+        frame.src = page + "?" + childQuery;
+        child = { files, script, frame, code: undefined };
+        holder.classList.add("away");
+        holder.after(frame);
+        frame.addEventListener("load", () => frame.contentWindow.focus());
+        setStatus("Playing the world in " + name + "; when it ends you are back in " + program + ".");
+        say("Playing the world as it is now in " + name + " (your files are not changed); its quit key brings you back.");
+        return true;
+    }
+
+    // The child's page has ended with its exit code: back to this program's screen.
+    function childEnded(code) {
+        if (!child) return;
+        child.code = code;
+        child.frame.remove();
+        holder.classList.remove("away");
+        canvas.focus();
+        setStatus(program + " is running.");
+        say("Back in " + program + " (" + child.frame.title + " ended with exit code " + code + ").");
+    }
+
+    // In a child's page: the parent's files and script, and word to the parent at the end.
+    const parentVw = (() => {
+        if (query.get("child") !== "1" || window.parent === window) return null;
+        try { return window.parent.Module && window.parent.Module.vw ? window.parent.Module.vw : null; } catch (e) { return null; }
+    })();
+    if (parentVw) document.body.classList.add("child");
 
     //-------------------------------------------------------------------------
     // The player's directory
@@ -397,7 +500,24 @@ var Module = (function () {
         return new Uint8Array(await response.arrayBuffer());
     }
 
+    // A child's files: the parent's directory as it gave it, in a directory of the page's
+    // memory; nothing of it is kept.
+    function prepareChildFiles() {
+        const fs = FS();
+        const files = parentVw.childFiles() || {};
+        fs.mkdir("/child");
+        for (const [name, bytes] of Object.entries(files)) fs.writeFile("/child/" + name, bytes);
+        const script = parentVw.childScript ? parentVw.childScript() : null;
+        if (script) {
+            fs.mkdirTree("/tmp");
+            fs.writeFile("/tmp/vw-script", script);
+            Module.ENV.VW_SCRIPT = "/tmp/vw-script";
+        }
+        fs.chdir("/child");
+    }
+
     async function prepareFiles() {
+        if (parentVw) { prepareChildFiles(); return; }
         const fs = FS();
         const names = await (await fetch("bundled/files.json")).json();
         fs.mkdir(BundledDir);
@@ -422,6 +542,12 @@ var Module = (function () {
             fs.mkdirTree("/tmp");
             fs.writeFile("/tmp/vw-script", await fetchBytes(script));
             Module.ENV.VW_SCRIPT = "/tmp/vw-script";
+        }
+        const childScript = query.get("childscript");
+        if (childScript) {
+            fs.mkdirTree("/tmp");
+            fs.writeFile("/tmp/vw-child-script", await fetchBytes(childScript));
+            Module.ENV.VW_CHILD_SCRIPT = "/tmp/vw-child-script";
         }
         fs.chdir(PlayerDir);
         refreshLevelList();
@@ -500,6 +626,19 @@ var Module = (function () {
         if (status) status.textContent = text;
     }
 
+    // The end of the program, where its screen was: what happened, the console's last
+    // lines, and a button that starts it again.
+    const EndLines = 12;
+    function showEnd(what) {
+        setStatus(what);
+        $("ended-what").textContent = what;
+        const lines = consoleView.textContent.replace(/\s+$/, "").split("\n");
+        $("ended-lines").textContent = lines.slice(-EndLines).join("\n");
+        $("ended-lines").hidden = lines.join("").trim() === "";
+        $("ended").hidden = false;
+        $("again").focus();
+    }
+
     function wirePage() {
         lineInput.addEventListener("keydown", e => { if (e.key === "Enter") { e.preventDefault(); enterLine(); } });
         holder.addEventListener("contextmenu", e => e.preventDefault());
@@ -515,12 +654,32 @@ var Module = (function () {
             setStatus("The scaling applies when the program starts again.");
         });
         $("again").addEventListener("click", () => location.reload());
+        const pads = $("pads");
+        if (pads) {
+            pads.checked = padsWanted;
+            pads.addEventListener("change", () => {
+                padsWanted = pads.checked;
+                localStorage.setItem(padsKey, padsWanted ? "on" : "off");
+                canvas.focus();
+            });
+        }
         for (const type of ["keydown", "mousedown", "touchstart"]) window.addEventListener(type, resumeAudio, true);
-        window.addEventListener("resize", redrawWanted);
+        window.addEventListener("resize", () => { fitScreen(); redrawWanted(); });
         // Leaving the page: what is still to be written goes to IndexedDB now.
         window.addEventListener("pagehide", () => { if (syncTimer) { clearTimeout(syncTimer); persistNow(); } });
-        document.addEventListener("fullscreenchange", () => setTimeout(redrawWanted, 0));
-        if (window.ResizeObserver) new ResizeObserver(redrawWanted).observe(holder);
+        document.addEventListener("fullscreenchange", () => { fittedFor = ""; fitScreen(); setTimeout(redrawWanted, 0); });
+        if (window.ResizeObserver) {
+            new ResizeObserver(redrawWanted).observe(holder);
+            // The tools wrapping into more lines (or fewer) change the room for the screen.
+            new ResizeObserver(() => fitScreen()).observe($("tools"));
+        }
+        fitScreen();
+        // The end of a program unwinds its stack with emscripten's ExitStatus, which from a
+        // wait's resumption reaches the page's top level: that is the program's end, said on
+        // the page (onExit), not a fault.
+        const isExit = x => x !== null && typeof x === "object" && x.name === "ExitStatus";
+        window.addEventListener("unhandledrejection", e => { if (isExit(e.reason)) e.preventDefault(); });
+        window.addEventListener("error", e => { if (isExit(e.error)) e.preventDefault(); });
     }
 
     wirePage();
@@ -536,8 +695,10 @@ var Module = (function () {
         thisProgram: program,
         canvas: canvas,
         stdin: () => (inputBytes.length > 0 ? inputBytes.shift() : undefined),
-        stdout: consoleByte,
-        stderr: consoleByte,
+        // A child's console is its parent's, as a program started from DOS writes where its
+        // parent writes.
+        stdout: code => (parentVw ? parentVw.childConsole(code) : consoleByte(code)),
+        stderr: code => (parentVw ? parentVw.childConsole(code) : consoleByte(code)),
         preRun: [function () {
             Object.assign(Module.ENV, env);
             Module.ENV.HOME = "/home/web_user";
@@ -555,18 +716,21 @@ var Module = (function () {
         onExit: code => {
             flushConsole();
             vw.screenShown(false);
-            setStatus(program + " has ended (exit code " + code + ").");
-            $("again").hidden = false;
+            showEnd(program + " has ended (exit code " + code + ").");
             refreshLevelList();
-            const done = () => { window.vwExitCode = code; };
+            const done = () => {
+                window.vwExitCode = code;
+                if (parentVw) parentVw.childEnded(code);
+            };
             if (persistent) persistNow().then(done, done); else done();
         },
         onAbort: what => {
             flushConsole();
+            vw.screenShown(false);
             say("The program stopped: " + what);
-            setStatus(program + " stopped.");
-            $("again").hidden = false;
+            showEnd(program + " stopped.");
             window.vwExitCode = -2;
+            if (parentVw) parentVw.childEnded(-2);
         },
     };
 })();

@@ -1,5 +1,6 @@
 // platform/pc/exec.cpp -- running another program of the suite: where it is, the scratch
-// directory it runs in, its environment, and the wait for its end.
+// directory it runs in, its environment, and the wait for its end. In the page, where a
+// program is a page of its own, platform/browser/exec.cpp gives where it is and the run.
 //
 // Sections: [Where the programs are] [Scratch directories] [The child's environment]
 //           [Running]
@@ -30,6 +31,7 @@
 
 extern char** environ;
 
+#ifndef __EMSCRIPTEN__
 //-----------------------------------------------------------------------------
 // [Where the programs are]
 //-----------------------------------------------------------------------------
@@ -46,6 +48,8 @@ std::string SuiteProgramPath(std::string_view name) {
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) return "";
     return path;
 }
+
+#endif  // __EMSCRIPTEN__
 
 //-----------------------------------------------------------------------------
 // [Scratch directories]
@@ -140,6 +144,7 @@ void RemoveScratchDirectory(const std::string& path) {
     nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+#ifndef __EMSCRIPTEN__
 //-----------------------------------------------------------------------------
 // [The child's environment]
 //-----------------------------------------------------------------------------
@@ -278,3 +283,4 @@ int RunChildProgram(const std::string& program, const std::vector<std::string>& 
     MachineChildRunning(false);
     return code;
 }
+#endif  // __EMSCRIPTEN__

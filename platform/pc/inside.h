@@ -116,6 +116,14 @@ void MouseDeliverWheel(int16_t dx, int16_t dy);
 // Draws the arrow cursor into a frame of palette indices when it is shown.
 void OverlayMouseCursor(uint8_t* frame, const uint8_t* dac);
 
+// The program begins a wait: the reports held behind a change it had not looked at are
+// given to it as far as it has looked now; true when one was (the wait then ends at once).
+bool MouseDriverWaitBegins();
+// The wait has ended.
+void MouseDriverWaitEnds();
+// Reports held back so far (for tests).
+int MouseDriverHeldReports();
+
 bool MouseDriverWasReset();
 uint16_t MouseDriverX();
 uint16_t MouseDriverY();

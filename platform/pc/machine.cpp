@@ -517,11 +517,16 @@ void ServiceInterrupts() {
 
 void WaitForInterrupt() {
     LazyStart();
-    if (HeadlessMachine()) {
-        HeadlessWait();
-    } else {
-        WindowWait();
+    // A mouse report held for the program until it had looked at the buttons is an
+    // interrupt that has come.
+    if (!MouseDriverWaitBegins()) {
+        if (HeadlessMachine()) {
+            HeadlessWait();
+        } else {
+            WindowWait();
+        }
     }
+    MouseDriverWaitEnds();
 }
 
 //-----------------------------------------------------------------------------

@@ -6,7 +6,17 @@
 // routine at the safe point where the report is delivered. Its arrow cursor is drawn
 // over the presented frame only, never into video memory.
 //
-// Sections: [State] [Driver functions] [Reports] [Cursor]
+// Every click is one click, however short: while a program has an event routine, a
+// change of the buttons stays as reported until the program has had a look at it, and
+// the reports after it (a release, the moves behind it) wait meanwhile, in order. A
+// program that polls the buttons looks between two of its waits (WaitForInterrupt), so a
+// change delivered inside a wait has been looked at when the next wait begins, and one
+// delivered anywhere else (a frame copy, a file call) when the second wait after it
+// begins; the waiting reports are delivered there, at the start of that wait, which then
+// ends at once, as any interrupt ends it. The rule depends only on the order of reports and
+// waits, so a record replays exactly as it ran.
+//
+// Sections: [State] [Driver functions] [Reports] [Held reports] [Cursor]
 #include "platform/pc/mouse.h"
 
 #include "platform/pc/delivery.h"
@@ -31,6 +41,17 @@ int16_t minY = 0, maxY = FullMaxY;  // function 8 range
 uint16_t eventMask;                 // function 0Ch call mask
 MouseEventRoutine eventRoutine;     // function 0Ch routine
 int32_t wheelX, wheelY;             // wheel notches since the last read: right, away from the user
+
+// Reports waiting behind a change of the buttons the program has not looked at yet.
+struct HeldReport {
+    uint16_t x640, y, buttons;
+};
+constexpr int MaxHeldReports = 64;  // beyond this, moves with the same buttons are merged
+HeldReport heldReports[MaxHeldReports];
+int heldCount;                      // reports in heldReports, oldest first
+uint32_t waitsBegun;                // the program's waits so far
+bool insideWait;                    // the program is in a wait now
+uint32_t changeSeenAt;              // the wait at whose start the last change counts as seen
 
 uint16_t Clamp(int value, int16_t low, int16_t high) {
     if (value < low) value = low;
@@ -58,6 +79,8 @@ bool MouseDriverReset() {
     eventRoutine = nullptr;
     wheelX = 0;
     wheelY = 0;
+    heldCount = 0;
+    changeSeenAt = 0;
     MachineMouseDriverReset();
     return true;
 }
@@ -133,11 +156,11 @@ uint16_t MouseDriverButtons() {
 //-----------------------------------------------------------------------------
 // [Reports]
 //-----------------------------------------------------------------------------
-void MouseDeliver(uint16_t x640, uint16_t y, uint16_t buttons) {
-    if (Settings().mouseAbsent) return;
+namespace {
+// A report given to the program now: position clamped, event bits, the event routine.
+void ApplyReport(uint16_t x640, uint16_t y, uint16_t buttons) {
     const uint16_t newX = Clamp(x640, minX, maxX);
     const uint16_t newY = Clamp(y, minY, maxY);
-    buttons &= 7;
     uint16_t events = 0;
     if (newX != pointerX || newY != pointerY) events |= 1;
     // Per button: bit of the down event; the up event is the next bit.
@@ -148,11 +171,74 @@ void MouseDeliver(uint16_t x640, uint16_t y, uint16_t buttons) {
         if (!was && now) events |= b[1];
         if (was && !now) events |= uint16_t(b[1] << 1);
     }
+    if (buttons != pointerButtons) changeSeenAt = waitsBegun + (insideWait ? 1 : 2);
     pointerX = newX;
     pointerY = newY;
     pointerButtons = buttons;
     if (eventRoutine != nullptr && (events & eventMask) != 0)
         eventRoutine(uint16_t(events & eventMask), pointerButtons, pointerX, pointerY);
+}
+
+// The last change of the buttons has not been looked at yet.
+bool ChangeUnseen() {
+    return eventRoutine != nullptr && waitsBegun < changeSeenAt;
+}
+
+// The waiting reports, oldest first, up to the next change of the buttons that must wait
+// for a look of its own. Returns how many were given.
+int ApplyHeldReports() {
+    int given = 0;
+    while (given < heldCount) {
+        const HeldReport& r = heldReports[given];
+        if ((r.buttons & 7) != pointerButtons && ChangeUnseen()) break;
+        ApplyReport(r.x640, r.y, uint16_t(r.buttons & 7));
+        ++given;
+    }
+    for (int i = given; i < heldCount; ++i) heldReports[i - given] = heldReports[i];
+    heldCount -= given;
+    return given;
+}
+
+void HoldReport(uint16_t x640, uint16_t y, uint16_t buttons) {
+    if (heldCount == MaxHeldReports) {
+        // Full: the newest move takes the place of the one before it when their buttons
+        // are the same; otherwise the last place is taken, so the buttons end as reported.
+        heldReports[heldCount - 1] = {x640, y, buttons};
+        return;
+    }
+    if (heldCount > 0 && heldReports[heldCount - 1].buttons == buttons && heldCount >= MaxHeldReports / 2) {
+        heldReports[heldCount - 1] = {x640, y, buttons};
+        return;
+    }
+    heldReports[heldCount++] = {x640, y, buttons};
+}
+}  // namespace
+
+void MouseDeliver(uint16_t x640, uint16_t y, uint16_t buttons) {
+    if (Settings().mouseAbsent) return;
+    buttons &= 7;
+    if (heldCount > 0 || (buttons != pointerButtons && ChangeUnseen())) {
+        HoldReport(x640, y, buttons);
+        return;
+    }
+    ApplyReport(x640, y, buttons);
+}
+
+//-----------------------------------------------------------------------------
+// [Held reports]
+//-----------------------------------------------------------------------------
+bool MouseDriverWaitBegins() {
+    ++waitsBegun;
+    insideWait = true;
+    return ApplyHeldReports() > 0;
+}
+
+void MouseDriverWaitEnds() {
+    insideWait = false;
+}
+
+int MouseDriverHeldReports() {
+    return heldCount;
 }
 
 void MouseDeliverWheel(int16_t dx, int16_t dy) {
@@ -239,4 +325,6 @@ void MouseResetForTests() {
     eventRoutine = nullptr;
     wheelX = 0;
     wheelY = 0;
+    heldCount = 0;
+    changeSeenAt = 0;
 }

@@ -4,12 +4,18 @@
 #include <cstdint>
 
 #include "platform/pc/delivery.h"
+#include "platform/pc/inside.h"
 #include "platform/pc/machine.h"
 
-// The driver reports the pointer at screen pixel (x, y) now.
+// The driver reports the pointer at screen pixel (x, y) now, and the test, standing for
+// the program, has looked at it: two waits have begun, so the next change is given at once.
 inline void Move(int x, int y, uint16_t buttons) {
     InjectMouseEvent(uint16_t(2 * x), uint16_t(y), buttons);
     ServiceInterrupts();
+    for (int i = 0; i < 2; ++i) {
+        MouseDriverWaitBegins();
+        MouseDriverWaitEnds();
+    }
 }
 
 // A report that falls due this many ticks from now.

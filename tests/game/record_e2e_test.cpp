@@ -14,6 +14,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/window_session.h"
 
 namespace {
 // A scratch copy of the game's run directory.
@@ -223,13 +224,20 @@ TEST(GameRecord, WindowRunReplaysHeadless) {
                                {"VW_RECORD", "run.rec"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
                               "", 60);
     });
-    const std::string x = "DISPLAY=" + display.name + " " + xdotool + " ";
-    const std::string keys =
-        x + "search --sync --name Vektorwhirl mousemove --window %1 100 100 > /dev/null && sleep 0.3 && " +
-        x + "keydown Up && sleep 0.7 && " +
-        x + "keydown Left && sleep 0.4 && " + x + "keyup Left && " + x + "key space && sleep 0.5 && " +
-        x + "keyup Up && sleep 0.3 && " + x + "keydown q && sleep 0.6 && " + x + "keyup q";
-    const int sent = system(keys.c_str());
+    // Each key waited for in the record; Q held until the game has ended, as its quit key
+    // wants (held at a frame).
+    const std::string keys = WindowSession(display.name, xdotool, "xprop", "run.rec", "Vektorwhirl") + R"(
+move 100 100
+keydown Up; frame; frame
+keydown Left; frame; keyup Left
+key space; frame
+keyup Up
+keydown q
+waitgone
+$x keyup q
+)";
+    WriteFile(recorded.File("keys.sh"), keys);
+    const int sent = system(("cd " + recorded.path + " && bash keys.sh").c_str());
     game.join();
     ASSERT_EQ(sent, 0);
     ASSERT_EQ(original.exitCode, 0) << original.errors;

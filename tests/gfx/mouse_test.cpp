@@ -3,6 +3,7 @@
 
 #include "gfx/mouse.h"
 #include "gfx/screen.h"
+#include "platform/pc/inside.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse.h"
 
@@ -12,10 +13,15 @@ class MouseTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(MouseReset()); }
     void TearDown() override { MouseRemoveHandler(); }
-    // The driver sees the mouse at (x640, y) with these buttons.
+    // The driver sees the mouse at (x640, y) with these buttons, and the program looks
+    // (two of its waits).
     static void Move(uint16_t x640, uint16_t y, uint16_t buttons) {
         InjectMouseEvent(x640, y, buttons);
         ServiceInterrupts();
+        for (int i = 0; i < 2; ++i) {
+            MouseDriverWaitBegins();
+            MouseDriverWaitEnds();
+        }
     }
 };
 
@@ -60,11 +66,17 @@ TEST_F(MouseTest, EventHandlerTakesTheLowByteOfTheButtonsAndHalvesX) {
     EXPECT_EQ(mouseY, 123);
 }
 
-TEST_F(MouseTest, PressAndReleaseBetweenTwoReadsAreNotSeen) {
+// A press and release that both come between two looks of the program: the press stays
+// until the program has looked (two of its waits), then the release comes.
+TEST_F(MouseTest, PressAndReleaseBetweenTwoReadsAreEachSeen) {
     Move(200, 80, 0);
     InjectMouseEvent(200, 80, 1);
     InjectMouseEvent(200, 80, 0);
     ServiceInterrupts();
+    EXPECT_EQ(mouseButtons, 1);
+    WaitForInterrupt();
+    EXPECT_EQ(mouseButtons, 1);
+    WaitForInterrupt();
     EXPECT_EQ(mouseButtons, 0);
 }
 

@@ -116,7 +116,8 @@ TEST(DesktopEntries, EachWindowCarriesItsEntrysClassAndIcon) {
 
         const std::string dir = MakeTempDir("desktop");
         CopyFiles(std::string(VW_BUILD_DIR) + "/run", dir);
-        WriteFile(dir + "/script.txt", "4800 close\n");   // twenty seconds at most
+        // A guard only: the window is closed below as soon as its properties are read.
+        WriteFile(dir + "/script.txt", "12000 close\n");
         ProgramRun run;
         std::thread program([&] {
             run = RunProgram(std::string(VW_BUILD_DIR) + "/bin/" + w.program, {}, dir,
@@ -129,6 +130,9 @@ TEST(DesktopEntries, EachWindowCarriesItsEntrysClassAndIcon) {
         if (const size_t end = id.find('\n'); end != std::string::npos) id.erase(end);
         EXPECT_FALSE(id.empty()) << "no window";
         if (!id.empty()) {
+            // The class and the icon are set on the window after it is mapped: waited for.
+            Output(on + "for i in $(seq 3000); do xprop -id " + id + " WM_CLASS _NET_WM_ICON 2>/dev/null | "
+                        "grep -q 'not found' || break; sleep 0.02; done");
             EXPECT_EQ(Output(on + "xprop -id " + id + " WM_CLASS"),
                       "WM_CLASS(STRING) = \"" + windowClass + "\", \"" + windowClass + "\"\n");
             const std::vector<unsigned long> words =

@@ -14,6 +14,7 @@
 #include "tests/editor/editor_script.h"
 #include "tests/support/run_program.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/window_session.h"
 
 namespace {
 // A blank 20 x 15 world T.LEV with its palette and a sheet of 30 tiles.
@@ -104,27 +105,21 @@ TEST(WorldeditRecord, WindowSessionReplayedHeadlessSavesTheSameLevel) {
                                {"ASAN_OPTIONS", "detect_leaks=0"}},
                               "", 60);
     });
-    // The same session as above, by hand: points of the 320 x 200 screen in the window.
-    const std::string session = R"(
-set -e
-export DISPLAY=)" + display.name + R"(
-x=)" + xdotool + R"(
-w=$($x search --sync --name Vektorwhirl | head -1)
-sleep 0.3
-eval $($x getwindowgeometry --shell $w)
-move() { $x mousemove --window $w $(( $1 * WIDTH / 320 + WIDTH / 640 )) $(( $2 * HEIGHT / 200 + HEIGHT / 400 )); sleep 0.1; }
-press() { move $1 $2; $x mousedown $3; sleep 0.1; $x mouseup $3; sleep 0.3; }
-press 280 8 1; press 100 58 1; press 210 45 1; sleep 0.3
-press 283 50 1
-move 20 5; $x mousedown 3; sleep 0.1; move 40 20; $x mouseup 3; sleep 0.3
-press 283 50 1
-press 50 50 1
-move 100 100; $x mousedown 1; sleep 0.1; move 120 100; move 140 100; $x mouseup 1; sleep 0.3
-press 280 22 1; press 210 45 1; sleep 0.3
-press 280 36 1
+    // The same session as above, by hand: points of the 320 x 200 screen in the window,
+    // each press and release waited for in the record, never for a time.
+    const std::string session = WindowSession(display.name, xdotool, "xprop", "session.rec", "Vektorwhirl") + R"(
+click 280 8 1; click 100 58 1; click 210 45 1
+click 283 50 1
+move 20 5; down 3; move 40 20; up 3
+click 283 50 1
+click 50 50 1
+move 100 100; down 1; move 120 100; move 140 100; up 1
+click 280 22 1; click 210 45 1
+click 280 36 1
+waitgone
 )";
     WriteFile(recorded + "/session.sh", session);
-    const int done = system(("bash " + recorded + "/session.sh").c_str());
+    const int done = system(("cd " + recorded + " && bash session.sh").c_str());
     editor.join();
     ASSERT_EQ(done, 0);
     ASSERT_EQ(original.exitCode, 0) << original.errors;
@@ -166,34 +161,27 @@ TEST(WorldeditRecord, WindowKeysWheelAndTitleReplayedHeadless) {
                                {"ASAN_OPTIONS", "detect_leaks=0"}},
                               "", 60);
     });
-    const std::string session = R"(
-set -e
-export DISPLAY=)" + display.name + R"(
-x=)" + xdotool + R"(
-w=$($x search --sync --name Vektorwhirl | head -1)
-sleep 0.3
-eval $($x getwindowgeometry --shell $w)
-move() { $x mousemove --window $w $(( $1 * WIDTH / 320 + WIDTH / 640 )) $(( $2 * HEIGHT / 200 + HEIGHT / 400 )); sleep 0.1; }
-press() { move $1 $2; $x mousedown $3; sleep 0.1; $x mouseup $3; sleep 0.3; }
-press 280 8 1; press 100 58 1; press 210 45 1; sleep 0.3
-)" + xprop + R"( -id $w _NET_WM_NAME > loaded.title
-press 283 50 1; press 20 5 3; press 283 50 1
-press 40 40 1
-$x key ctrl+z; sleep 0.3
-press 72 72 1
-move 100 100; $x click 5; sleep 0.5
-press 8 8 1
-)" + xprop + R"( -id $w _NET_WM_NAME > changed.title
-$x key ctrl+s; sleep 0.5
-)" + xprop + R"( -id $w _NET_WM_NAME > saved.title
-press 280 36 1
+    const std::string dash = "\u2014";
+    const std::string session = WindowSession(display.name, xdotool, xprop, "session.rec", "Vektorwhirl") + R"(
+click 280 8 1; click 100 58 1; click 210 45 1
+waittitle "worldedit )" + dash + " T.LEV " + dash + R"( 13, 2: empty" > loaded.title
+click 283 50 1; click 20 5 3; click 283 50 1
+click 40 40 1
+key ctrl+z
+click 72 72 1
+move 100 100; wheel -1
+click 8 8 1
+waittitle "worldedit )" + dash + " T.LEV * " + dash + R"( 0, 3: tile 12" > changed.title
+key ctrl+s
+waittitle "worldedit )" + dash + " T.LEV " + dash + R"( 0, 3: tile 12" > saved.title
+click 280 36 1
+waitgone
 )";
     WriteFile(recorded + "/session.sh", session);
     const int done = system(("cd " + recorded + " && bash session.sh").c_str());
     editor.join();
     ASSERT_EQ(done, 0);
     ASSERT_EQ(original.exitCode, 0) << original.errors;
-    const std::string dash = "\u2014";
     // The title also names the level cell under the pointer: after OK at (210, 45) cell
     // (13, 2), empty; after the stamp at (8, 8) in the view moved three rows down, (0, 3).
     EXPECT_EQ(ReadFile(recorded + "/loaded.title"),
@@ -216,6 +204,72 @@ press 280 36 1
 
     const std::string replayed = MakeTempDir("editkeysrep");
     WriteWorld(replayed);
+    WriteFile(replayed + "/session.rec", record);
+    const ProgramRun replay = RunProgram(WORLDEDIT_PATH, {}, replayed, {{"VW_SCRIPT", "session.rec"}});
+    EXPECT_EQ(replay.exitCode, 0) << replay.errors;
+    EXPECT_EQ(ReadFile(replayed + "/T.LEV"), expected);
+    RemoveTree(recorded);
+    RemoveTree(replayed);
+}
+
+// Clicks as a touchpad taps: every press and its release sent together (xdotool's
+// mousedown and mouseup in one go), on buttons, the file dialog's list and the map. Each
+// is exactly one click: the world loads, one cell is stamped, three clicks of the right
+// arrow move the view three columns, and the record replays headless to the same level.
+TEST(WorldeditRecord, WindowInstantClicksAreEachOneClick) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    const std::string xdotool = FindOnPath("xdotool");
+    const std::string xprop = FindOnPath("xprop");
+    if (xvfb.empty() || xdotool.empty() || xprop.empty()) GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed";
+    VirtualDisplay display(xvfb);
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string recorded = MakeTempDir("edittaps");
+    WriteWorld(recorded);
+    WriteFile(recorded + "/A.LEV", ReadFile(recorded + "/T.LEV"));   // row 0; T.LEV is row 1
+    ProgramRun original;
+    std::thread editor([&] {
+        original = RunProgram(WORLDEDIT_PATH, {}, recorded,
+                              {{"VW_MACHINE", "window"}, {"DISPLAY", display.name}, {"VW_RECORD", "session.rec"},
+                               {"ASAN_OPTIONS", "detect_leaks=0"}},
+                              "", 60);
+    });
+    const std::string dash = "\u2014";
+    const std::string session = WindowSession(display.name, xdotool, xprop, "session.rec", "Vektorwhirl") + R"(
+click 280 8 1; click 100 66 1; click 210 45 1
+waittitle "worldedit )" + dash + " T.LEV " + dash + R"( 13, 2: empty" > loaded.title
+click 283 50 1; click 20 5 3; click 283 50 1
+click 8 8 1
+move 100 100
+waittitle "worldedit )" + dash + " T.LEV * " + dash + R"( 6, 6: empty" > stamped.title
+click 297 152 1; click 297 152 1; click 297 152 1
+move 8 24
+waittitle "worldedit )" + dash + " T.LEV * " + dash + R"( 3, 1: empty" > moved.title
+key ctrl+s
+waittitle "worldedit )" + dash + " T.LEV " + dash + R"( 3, 1: empty" > saved.title
+click 280 36 1
+waitgone
+)";
+    WriteFile(recorded + "/session.sh", session);
+    const int done = system(("cd " + recorded + " && bash session.sh").c_str());
+    editor.join();
+    ASSERT_EQ(done, 0);
+    ASSERT_EQ(original.exitCode, 0) << original.errors;
+    const auto title = [&](const std::string& text) { return "_NET_WM_NAME(UTF8_STRING) = \"worldedit " + dash + text + "\"\n"; };
+    EXPECT_EQ(ReadFile(recorded + "/loaded.title"), title(" T.LEV " + dash + " 13, 2: empty")) << "Load, row 1, OK";
+    EXPECT_EQ(ReadFile(recorded + "/stamped.title"), title(" T.LEV * " + dash + " 6, 6: empty")) << "one stamp";
+    EXPECT_EQ(ReadFile(recorded + "/moved.title"), title(" T.LEV * " + dash + " 3, 1: empty")) << "three steps right";
+    EXPECT_EQ(ReadFile(recorded + "/saved.title"), title(" T.LEV " + dash + " 3, 1: empty"));
+    std::string expected = "T.PAL\r\nT.TIL\r\nT.DAT\r\n19 14\r\n";
+    for (int row = 0; row < 15; ++row) {
+        for (int column = 0; column < 20; ++column) expected += row == 0 && column == 0 ? "  12" : " 255";
+        expected += "\r\n";
+    }
+    EXPECT_EQ(ReadFile(recorded + "/T.LEV"), expected);
+    EXPECT_EQ(ReadFile(recorded + "/A.LEV").find("  12"), std::string::npos) << "A.LEV untouched";
+    const std::string record = ReadFile(recorded + "/session.rec");
+    const std::string replayed = MakeTempDir("edittapsrep");
+    WriteWorld(replayed);
+    WriteFile(replayed + "/A.LEV", ReadFile(replayed + "/T.LEV"));
     WriteFile(replayed + "/session.rec", record);
     const ProgramRun replay = RunProgram(WORLDEDIT_PATH, {}, replayed, {{"VW_SCRIPT", "session.rec"}});
     EXPECT_EQ(replay.exitCode, 0) << replay.errors;

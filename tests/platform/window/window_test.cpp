@@ -135,7 +135,8 @@ struct ProbeWindow {
 
 ProbeWindow FindProbeWindow(const VirtualDisplay& display) {
     ProbeWindow w;
-    std::string id = OnDisplay(display.name, "timeout 10 xdotool search --sync --onlyvisible --name Vektorwhirl");
+    // A minute at most: a guard for a probe that went wrong, not the time a window takes.
+    std::string id = OnDisplay(display.name, "timeout 60 xdotool search --sync --onlyvisible --name Vektorwhirl");
     if (const size_t end = id.find('\n'); end != std::string::npos) id.erase(end);
     w.window = id;
     w.ready = !id.empty();
@@ -151,6 +152,16 @@ std::vector<int> Geometry(const std::string& display, const std::string& window)
         g.push_back(at == std::string::npos ? -1 : std::stoi(text.substr(at + 1 + strlen(key))));
     }
     return g;
+}
+
+// Waits until the window's geometry is `wanted` (a minute at most); the geometry then.
+std::vector<int> GeometryOnceItIs(const std::string& display, const std::string& window, const std::vector<int>& wanted) {
+    std::vector<int> now = Geometry(display, window);
+    for (int tries = 0; now != wanted && tries < 3000; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        now = Geometry(display, window);
+    }
+    return now;
 }
 
 // The colour the probe's pattern shows at frame pixel (x, y), as 8-bit RGB.
@@ -181,23 +192,26 @@ TEST(WindowEdges, AltEnterWithoutAWindowManagerLaysThePictureOutForTheRealWindow
         ASSERT_TRUE(w.ready) << ReadFile(dir.File("out.txt.err"));
         const std::vector<int> before = Geometry(display.name, w.window);
         OnDisplay(display.name, "xdotool windowfocus --sync " + w.window + " key alt+Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        EXPECT_EQ(Geometry(display.name, w.window), (std::vector<int>{0, 0, 1024, 768}));
-        // The frame's bottom-right pixel at the desktop's bottom-right corner: the whole picture shows.
+        EXPECT_EQ(GeometryOnceItIs(display.name, w.window, {0, 0, 1024, 768}), (std::vector<int>{0, 0, 1024, 768}));
+        // The frame's bottom-right pixel at the desktop's bottom-right corner: the whole
+        // picture shows, once the program has drawn it for the new size.
         if (canCapture) {
             const std::string shot = dir.File("root.rgb");
-            OnDisplay(display.name, "import -window root -depth 8 rgb:" + shot);
-            const std::string rgb = ReadFile(shot);
-            ASSERT_EQ(rgb.size(), size_t(1024 * 768 * 3));
             const size_t corner = (size_t(767) * 1024 + 1023) * 3;
-            EXPECT_EQ(std::vector<uint8_t>(rgb.begin() + long(corner), rgb.begin() + long(corner) + 3),
-                      PatternColour(319, 199));
+            std::vector<uint8_t> pixel;
+            for (int tries = 0; tries < 600 && pixel != PatternColour(319, 199); ++tries) {
+                if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                OnDisplay(display.name, "import -window root -depth 8 rgb:" + shot);
+                const std::string rgb = ReadFile(shot);
+                ASSERT_EQ(rgb.size(), size_t(1024 * 768 * 3));
+                pixel.assign(rgb.begin() + long(corner), rgb.begin() + long(corner) + 3);
+            }
+            EXPECT_EQ(pixel, PatternColour(319, 199));
         }
         OnDisplay(display.name, "xdotool key alt+Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        EXPECT_EQ(Geometry(display.name, w.window), before);
+        EXPECT_EQ(GeometryOnceItIs(display.name, w.window, before), before);
         OnDisplay(display.name, "xdotool windowkill " + w.window);
-        EXPECT_EQ(probe.Wait(10000), 0);
+        EXPECT_EQ(probe.Wait(60000), 0);
     }
 }
 
@@ -219,9 +233,9 @@ TEST(WindowEdges, AWindowDestroyedFromOutsideEndsThroughTheNormalShutdown) {
         unsetenv("VW_PRESENT");
         const ProbeWindow w = FindProbeWindow(display);
         ASSERT_TRUE(w.ready) << ReadFile(dir.File("out.txt.err"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The window is shown: the probe is in its loop of frames, or about to be.
         OnDisplay(display.name, std::string("xdotool ") + c.how + " " + w.window);
-        EXPECT_EQ(probe.Wait(10000), 0) << ReadFile(dir.File("out.txt.err"));
+        EXPECT_EQ(probe.Wait(60000), 0) << ReadFile(dir.File("out.txt.err"));
         // The probe's own closing line: it left its loop and went back to text mode.
         EXPECT_EQ(ReadFile(dir.File("out.txt")).rfind("frames ", 0), 0u) << ReadFile(dir.File("out.txt"));
     }
@@ -267,8 +281,14 @@ TEST(WindowMachine, WithoutAGraphicsCardNoOpenGlStaysLoaded) {
     BackgroundProbe probe({"frames", "plain"}, display.name, dir.File("out.txt"));
     const ProbeWindow w = FindProbeWindow(display);
     ASSERT_TRUE(w.ready) << ReadFile(dir.File("out.txt.err"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(OpenGlLoaded(probe.pid), "");
+    // The question that chose the path is answered in a process of its own; once the window
+    // shows, nothing of it may stay. A look every 20 ms for a minute at most.
+    std::string loaded = OpenGlLoaded(probe.pid);
+    for (int tries = 0; !loaded.empty() && tries < 3000; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loaded = OpenGlLoaded(probe.pid);
+    }
+    EXPECT_EQ(loaded, "");
     EXPECT_LE(Threads(probe.pid), 4);
     OnDisplay(display.name, "xdotool windowclose " + w.window);
     EXPECT_EQ(probe.Wait(10000), 0);
