@@ -103,6 +103,13 @@ void ProgramMain() {
         std::string line;
         while (ConsoleReadLine(line)) ConsoleWriteLine("<" + line + ">");
         ConsoleWriteLine("end");
+    } else if (command == "sound-read") {
+        // The sound device started (the headless machine's VW_AUDIO file open), then the
+        // lines of the input as "read" takes them.
+        StartSoundDevice(100, true);
+        std::string line;
+        while (ConsoleReadLine(line)) ConsoleWriteLine("<" + line + ">");
+        ConsoleWriteLine("end");
     } else if (command == "read-no-break") {
         SetBreakChecking(false);
         std::string line;
