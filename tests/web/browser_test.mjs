@@ -13,7 +13,8 @@
 //     uncompressed), the console output is the same, and the saved level's bytes are the
 //     native run's, and so is the game's sound file; so does the editor loading a level by
 //     its typed name and saving it, with Save onto another level asked about and cancelled;
-//     and so does F5 in the editor, the world played in the game's page and back;
+//     and so does F5 in the editor, the world played in the game's page and back (with
+//     objects placed: the game's page is given them as the level's data file);
 //   - the game on the real clock: frames are shown, and a key pressed in the page reaches
 //     the game (held Q ends it, with its closing lines on the page's console), after which
 //     the page's audio plays the sound device's mix;
@@ -31,7 +32,9 @@
 //     held when the page loses the focus is let go, Alt+Enter held toggles once and never
 //     reaches the game, a pad button held (navigator.getGamepads faked) is one press, the
 //     right and middle buttons are themselves, and the record replays headless to the
-//     page's pictures and saved level; replayed in a page, the page's pointer is ignored.
+//     page's pictures and saved level; replayed in a page, the page's pointer is ignored;
+//   - the platform's probe (probe.html, which scripts/web.sh --test adds): a key held as
+//     text mode comes is let go then.
 // VW_WEB_SHOTS=DIR keeps screenshots of the game and the editor pages; VW_WEB_ONLY=REGEX
 // runs only the cases whose names match.
 // Exits 0 when every case passed, 1 otherwise.
@@ -109,12 +112,21 @@ async function runInPage(browser, server, page, program, args, scriptText, env, 
                 files[name] = btoa(text);
             } catch (e) { files[name] = null; }
         }
-        return { code: window.vwExitCode, console: document.getElementById("console").textContent, files };
+        // The files a play-test's game was given, of those named.
+        const childFiles = {};
+        const given = Module.vw.childFiles ? Module.vw.childFiles() : null;
+        for (const name of ${JSON.stringify(files)}) {
+            const bytes = given ? given[name] : undefined;
+            childFiles[name] = bytes ? btoa(String.fromCharCode.apply(null, Array.from(bytes))) : null;
+        }
+        return { code: window.vwExitCode, console: document.getElementById("console").textContent, files, childFiles };
     })()`);
     result.exceptions = tab.exceptions.slice();
     await tab.close();
     for (const name of Object.keys(result.files))
         result.files[name] = result.files[name] === null ? null : Buffer.from(result.files[name], "base64");
+    for (const name of Object.keys(result.childFiles))
+        result.childFiles[name] = result.childFiles[name] === null ? null : Buffer.from(result.childFiles[name], "base64");
     return result;
 }
 
@@ -284,6 +296,25 @@ function editorSaveTargetScript() {
     return lines.join("\n") + "\n";
 }
 
+// The page's audio at another rate than the device's (as a browser that will not run it at
+// 48,000 a second): the worklet resamples and the game is heard.
+async function resampledAudioCase(browser, server) {
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/game.html?args=0&store=memory&audiorate=44100`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await tab.send("Page.bringToFront");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    const space = { key: " ", code: "Space", windowsVirtualKeyCode: 32, nativeVirtualKeyCode: 32 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...space });
+    await new Promise(r => setTimeout(r, 100));
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...space });
+    await new Promise(r => setTimeout(r, 700));
+    const sound = await tab.evaluate("Module.vw.audioState()");
+    check("resampled audio: at 44,100 a second the worklet plays the game's sound, at most 30 ms held",
+          sound.state === "running" && sound.rate === 44100 && sound.worklet && sound.heard > 0 &&
+          sound.mostHeldMs <= 30, JSON.stringify(sound));
+    await tab.close();
+}
+
 // F5 in the editor's page: the world as it is now (a stamp not saved) played in the game's
 // page, which quits on its own script; back in the editor the world is as it was. The same
 // run natively: the same console (the game's closing lines among the editor's), the same
@@ -324,6 +355,51 @@ async function playTestCase(browser, server) {
     }
     check(`${name}: back in the editor the world is as it was`, inPage.files["before.png"] && inPage.files["after.png"] &&
           samePicture(inPage.files["before.png"], inPage.files["after.png"]));
+    check(`${name}: the game's closing lines on the editor's console, as natively`,
+          /Average Frames Per Second/.test(native.output) && pageLines(native.output) === pageLines(inPage.console),
+          JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
+}
+
+// F5 with objects placed: the game's page is given the world with its objects as its data
+// file (named on the level's third line); the saved data file is the native run's.
+async function playTestObjectsCase(browser, server) {
+    const lines = [];
+    let tick = 10;
+    const at = (event) => lines.push(`${tick} ${event}`);
+    const mouse = (x, y, b) => at(`mouse ${x} ${y} ${b}`);
+    const click = (x, y, after = 30) => { mouse(x, y, 1); tick += 10; mouse(x, y, 0); tick += after; };
+    const key = (code, after = 30, ctrl = false) => {
+        if (ctrl) at("down 29");
+        at(`down ${code}`); tick += 2; at(`up ${code}`);
+        if (ctrl) at("up 29");
+        tick += after;
+    };
+    click(280, 8); click(100, 58); click(210, 45, 60);   // Load, VEKTRO00.LEV, OK
+    key(24);                                             // O: objects mode
+    key(20); click(56, 40); click(88, 88);               // a ship at cell (5, 5)
+    key(20); click(120, 40); click(152, 88);             // a turret at cell (9, 5)
+    key(63, 60);                                         // F5
+    key(31, 60, true);                                   // Ctrl+S
+    click(280, 36);                                      // Quit
+    const editor = lines.join("\n") + "\n";
+    const game = ["100 down 16", "160 up 16"].join("\n") + "\n";
+    const name = "editor, F5 plays the objects placed in the game's page";
+    fs.writeFileSync(path.join(scratch, "objects-child.script"), game);
+    const native = runNative("worldedit", [], editor, { VW_TIME: "10:00:00", VW_CHILD_SCRIPT: path.join(scratch, "objects-child.script") });
+    check(`${name}: native run ends with 0`, native.status === 0, native.errors);
+    extraFiles.set("/scripts/objects-child.txt", Buffer.from(game));
+    const files = ["VEKTRO00.LEV", "VEKTRO00.DAT"];
+    const inPage = await runInPage(browser, server, "editor.html", "worldedit", [], editor, { VW_TIME: "10:00:00" }, files,
+                                   { childscript: "/scripts/objects-child.txt" });
+    check(`${name}: page run ends with 0`, inPage.code === 0, inPage.console.slice(-2000));
+    const nativeData = fs.existsSync(path.join(native.dir, "VEKTRO00.DAT")) ? fs.readFileSync(path.join(native.dir, "VEKTRO00.DAT")) : null;
+    const pageData = inPage.files["VEKTRO00.DAT"], givenData = inPage.childFiles["VEKTRO00.DAT"];
+    check(`${name}: the saved data file is the native one`, nativeData && pageData && Buffer.compare(nativeData, pageData) === 0);
+    check(`${name}: the game was given the objects`, givenData && pageData && Buffer.compare(givenData, pageData) === 0 &&
+          /ship 5\.5 5\.5 192 Idle 0\r\nship 9\.5 5\.5 192 Turret 0\r\n/.test(givenData.toString("latin1")),
+          givenData ? givenData.toString("latin1") : "no data file given");
+    const givenLevel = inPage.childFiles["VEKTRO00.LEV"];
+    check(`${name}: the game's level names it`, givenLevel && givenLevel.toString("latin1").split("\r\n")[2] === "VEKTRO00.DAT");
     check(`${name}: the game's closing lines on the editor's console, as natively`,
           /Average Frames Per Second/.test(native.output) && pageLines(native.output) === pageLines(inPage.console),
           JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
@@ -378,6 +454,9 @@ async function realClockCase(browser, server) {
     const sound = await tab.evaluate("Module.vw.audioState()");
     check("real clock: the game's sound plays in the page after the first key",
           sound.state === "running" && sound.heard > 0, JSON.stringify(sound));
+    check("real clock: the page's audio goes through an AudioWorklet holding at most 30 ms",
+          sound.worklet && sound.mostHeldMs > 0 && sound.mostHeldMs <= 30, JSON.stringify(sound));
+    await resampledAudioCase(browser, server);
     // Q held: the game's quit key. The game ends and prints its closing lines.
     const key = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
     await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
@@ -915,6 +994,38 @@ async function editorRecordCase(browser, server) {
           `${differing.length} of ${names.length} pictures differ from the native replay's`);
 }
 
+// Keys held across text mode, with the platform's probe (probe.html, built for the tests):
+// A held in mode 13h, let go while the probe shows text mode (where the page's keys are
+// the input line's), then mode 13h again until Escape. The probe is told that A went up
+// when its screen went away, once, and never again: whether the keys came through the
+// canvas (which loses the focus as it hides) or through the page around it.
+async function textModeCase(browser, server) {
+    for (const focus of ["the canvas", "the page"]) {
+        const name = `keys across text mode, typed into ${focus}`;
+        const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/probe.html?args=modes&store=memory`);
+        const shows = text => tab.waitFor(`document.getElementById('console').textContent.includes(${JSON.stringify(text)})`, 60);
+        await shows("graphics\n");
+        await tab.send("Page.bringToFront");
+        const focusIt = () => tab.evaluate(focus === "the canvas" ? "document.getElementById('screen').focus(), true"
+                                                                  : "document.getElementById('screen').blur(), true");
+        await focusIt();
+        const a = { key: "a", code: "KeyA", windowsVirtualKeyCode: 65, nativeVirtualKeyCode: 65 };
+        const escape = { key: "Escape", code: "Escape", windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...a });
+        await shows("text\n");
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...a });
+        await shows("graphics again\n");   // the screen shown again takes the focus itself
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...escape });
+        await tab.waitFor("window.vwExitCode !== undefined", 30);
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...escape });
+        const text = await tab.evaluate("document.getElementById('console').textContent");
+        await tab.close();
+        const keys = [...text.matchAll(/\d+ key ([0-9a-f]{2})/g)].map(m => m[1]);
+        check(`${name}: a key held when text mode comes is let go then, once`, keys.join(" ") === "1e 9e 01",
+              `keys the probe saw: ${keys.join(" ")}`);
+    }
+}
+
 async function editorShot(browser, server) {
     if (!shotsDir) return;
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
@@ -958,9 +1069,11 @@ try {
               Buffer.compare(saved("VEKTRO01.LEV"), bundled("VEKTRO01.LEV")) !== 0);
     }
     if (want("playTest")) await playTestCase(browser, server);
+    if (want("playTestObjects")) await playTestObjectsCase(browser, server);
     if (want("realClock")) await realClockCase(browser, server);
     if (want("gameRecord")) await gameRecordCase(browser, server);
     if (want("editorRecord")) await editorRecordCase(browser, server);
+    if (want("textMode")) await textModeCase(browser, server);
     if (want("realClockEditor")) await realClockEditorCase(browser, server, editorDir);
     if (want("levelgen")) await levelgenCase(browser, server);
     if (want("bundledUpdate")) await bundledUpdateCase(browser, server);
