@@ -15,7 +15,9 @@
 // platform's settings, as environment variables; VW_SCALE also from the page's choice);
 // script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); childscript=URL (the same
 // for VW_CHILD_SCRIPT, the script of a program this one starts); store=memory (a player's
-// directory that is not kept, for tests); child=1 (the page is a program started by the
+// directory that is not kept, for tests); audiorate=N (the page's audio context at N frames
+// a second, as a browser that will not run it at the device's rate would: the worklet then
+// resamples, for tests); child=1 (the page is a program started by the
 // page around it, as the editor's F5 starts the game: its files are the ones the parent
 // gives, nothing of them is kept, and its end is told to the parent).
 //
@@ -169,47 +171,162 @@ var Module = (function () {
     }
 
     //-------------------------------------------------------------------------
-    // Sound: the device's mix pulled in blocks into the browser's audio
+    // Sound: the device's mix fed to an AudioWorklet on the browser's audio thread
     //-------------------------------------------------------------------------
-    let audio = null;          // the AudioContext, while the device is open
-    let audioNode = null;      // its script processor
-    const AudioBlock = 2048;   // frames a pull asks for (43 ms at 48,000 per second)
-    let audioPulls = 0;        // blocks pulled, for the tests
-    let audioHeard = 0;        // and of them, blocks that were not silent
+    // The worklet keeps a small queue of the mix (AudioQueued frames, 16 ms at 48,000 a
+    // second; never more than AudioMostQueued, 30 ms) and asks for more on its port as it
+    // plays it; the page answers from the program's own thread, whenever the program gives
+    // it back to the browser (every wait and every frame), with the frames the device mixes
+    // for it (BrowserAudioPull). The context runs at the device's 48,000 a second where the
+    // browser takes that rate (it then resamples to the hardware itself); where it does
+    // not, the worklet resamples with a windowed-sinc filter (16 taps a side, Kaiser).
+    let audio = null;             // the AudioContext, while the device is open
+    let audioNode = null;         // its worklet node, once the module has loaded
+    const AudioQueued = 768;      // frames the worklet keeps ready (16 ms at 48,000)
+    const AudioMostQueued = 1440; // frames it ever holds (30 ms)
+    let audioPulls = 0;           // requests answered, for the tests
+    let audioHeard = 0;           // and of them, answers that were not silent
+    let audioMostHeld = 0;        // the most frames the worklet reported holding
+    let audioRate = 48000;        // the device's rate
+
+    // The worklet's source: a queue of 16-bit stereo frames at the device's rate, played
+    // out at the context's rate.
+    const AudioWorkletSource = `
+class VwFeed extends AudioWorkletProcessor {
+    constructor(options) {
+        super();
+        const o = options.processorOptions;
+        this.ratio = o.rate / sampleRate;          // device frames a context frame
+        this.queued = o.queued;
+        this.most = o.most;
+        this.left = new Float32Array(o.most + 64);
+        this.right = new Float32Array(o.most + 64);
+        this.count = 0;                            // frames held, from index 0
+        this.place = 0;                            // the next frame's place in them (resampling)
+        this.asked = 0;                            // frames asked for and not yet come
+        this.started = false;
+        // The kernel of the resampler: 16 zero crossings a side at the lower rate,
+        // 64 steps a sample.
+        this.taps = 16;
+        this.kernel = new Float32Array(this.taps * 64 + 2);
+        const i0 = x => { let s = 1, t = 1; for (let k = 1; k < 40; ++k) { t *= (x / (2 * k)) ** 2; s += t; } return s; };
+        const beta = 7, norm = i0(beta);
+        for (let i = 0; i <= this.taps * 64; ++i) {
+            const x = i / 64, r = x / this.taps;
+            const sinc = i === 0 ? 1 : Math.sin(Math.PI * 2 * 0.45 * x) / (Math.PI * 2 * 0.45 * x);
+            this.kernel[i] = 2 * 0.45 * sinc * i0(beta * Math.sqrt(Math.max(0, 1 - r * r))) / norm;
+        }
+        this.port.onmessage = e => this.take(e.data);
+        this.ask();
+    }
+    take(block) {
+        const n = block.length / 2;
+        this.asked = Math.max(0, this.asked - n);
+        const room = this.left.length - this.count;
+        const k = Math.min(n, room);
+        for (let i = 0; i < k; ++i) {
+            this.left[this.count + i] = block[2 * i] / 32768;
+            this.right[this.count + i] = block[2 * i + 1] / 32768;
+        }
+        this.count += k;
+        this.started = true;
+    }
+    ask() {
+        const want = this.queued - this.count - this.asked;
+        if (want >= 128) {
+            const n = Math.min(want, this.most - this.count - this.asked);
+            if (n > 0) {
+                this.asked += n;
+                this.port.postMessage({ frames: n, held: this.count });
+            }
+        }
+    }
+    drop(n) {
+        this.left.copyWithin(0, n, this.count);
+        this.right.copyWithin(0, n, this.count);
+        this.count -= n;
+    }
+    process(inputs, outputs) {
+        const out = outputs[0], l = out[0], r = out[1] || out[0];
+        if (this.ratio === 1) {
+            const n = Math.min(l.length, this.count);
+            for (let i = 0; i < n; ++i) { l[i] = this.left[i]; r[i] = this.right[i]; }
+            for (let i = n; i < l.length; ++i) { l[i] = 0; r[i] = 0; }
+            this.drop(n);
+        } else {
+            // Each output frame from the frames around its place, weighted by the kernel
+            // (scaled to the lower of the two rates).
+            const scale = Math.min(1, 1 / this.ratio), reach = Math.ceil(this.taps / scale);
+            for (let i = 0; i < l.length; ++i) {
+                const at = this.place;
+                const n = Math.floor(at);
+                if (n + reach + 1 >= this.count) { l[i] = 0; r[i] = 0; continue; }
+                let sl = 0, sr = 0, w = 0;
+                for (let j = Math.max(0, n - reach); j <= n + reach + 1; ++j) {
+                    const x = Math.abs(j - at) * scale * 64, k = Math.floor(x);
+                    if (k >= this.taps * 64) continue;
+                    const c = this.kernel[k] + (this.kernel[k + 1] - this.kernel[k]) * (x - k);
+                    sl += c * this.left[j];
+                    sr += c * this.right[j];
+                    w += c;
+                }
+                l[i] = w > 0 ? sl / w : 0;
+                r[i] = w > 0 ? sr / w : 0;
+                this.place += this.ratio;
+            }
+            // Keep what the next frames still reach back to.
+            const keep = Math.max(0, Math.floor(this.place) - reach - 1);
+            if (keep > 0) { this.drop(keep); this.place -= keep; }
+        }
+        this.ask();
+        return true;
+    }
+}
+registerProcessor("vw-feed", VwFeed);
+`;
 
     function audioOpen(rate) {
         const Context = window.AudioContext || window.webkitAudioContext;
         if (!Context) return false;
+        audioRate = rate;
+        const forced = Number(query.get("audiorate")) || 0;
         try {
+            if (forced) throw new Error("the page's audio rate is set");
             audio = new Context({ sampleRate: rate, latencyHint: "interactive" });
         } catch (e) {
-            try { audio = new Context(); } catch (e2) { audio = null; return false; }
+            try {
+                audio = new Context(forced ? { sampleRate: forced, latencyHint: "interactive" } : { latencyHint: "interactive" });
+            } catch (e2) { audio = null; return false; }
         }
-        audioNode = audio.createScriptProcessor(AudioBlock, 0, 2);
-        audioNode.onaudioprocess = event => {
-            if (!audio) return;   // a last block asked for as the device closed
-            const out = event.outputBuffer;
-            const left = out.getChannelData(0), right = out.getChannelData(1);
-            // The context's own rate where the browser would not take the device's.
-            const frames = Math.max(1, Math.round(out.length * rate / audio.sampleRate));
-            const at = Module._BrowserAudioPull(frames) >> 1;
-            ++audioPulls;
-            const samples = Module.HEAP16;
-            let heard = false;
-            for (let i = 0; i < frames * 2 && !heard; ++i) heard = samples[at + i] !== 0;
-            if (heard) ++audioHeard;
-            for (let i = 0; i < out.length; ++i) {
-                const f = Math.min(frames - 1, Math.floor(i * frames / out.length));
-                left[i] = samples[at + 2 * f] / 32768;
-                right[i] = samples[at + 2 * f + 1] / 32768;
-            }
-        };
-        audioNode.connect(audio.destination);
+        if (!audio.audioWorklet) { audio.close().catch(() => {}); audio = null; return false; }
+        const context = audio;
+        const url = URL.createObjectURL(new Blob([AudioWorkletSource], { type: "application/javascript" }));
+        context.audioWorklet.addModule(url).then(() => {
+            URL.revokeObjectURL(url);
+            if (audio !== context) return;   // closed meanwhile
+            audioNode = new AudioWorkletNode(context, "vw-feed", {
+                numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+                processorOptions: { rate: rate, queued: Math.round(AudioQueued * rate / 48000),
+                                    most: Math.round(AudioMostQueued * rate / 48000) } });
+            audioNode.port.onmessage = e => {
+                if (!audioNode) return;
+                audioMostHeld = Math.max(audioMostHeld, e.data.held + e.data.frames);
+                const frames = e.data.frames;
+                const at = Module._BrowserAudioPull(frames) >> 1;
+                ++audioPulls;
+                const block = Module.HEAP16.slice(at, at + frames * 2);
+                let heard = false;
+                for (let i = 0; i < block.length && !heard; ++i) heard = block[i] !== 0;
+                if (heard) ++audioHeard;
+                audioNode.port.postMessage(block, [block.buffer]);
+            };
+            audioNode.connect(context.destination);
+        }).catch(() => { URL.revokeObjectURL(url); });
         return true;
     }
 
     function audioClose() {
-        if (audioNode) audioNode.disconnect();
+        if (audioNode) { audioNode.port.onmessage = null; audioNode.disconnect(); }
         if (audio) audio.close().catch(() => {});
         audioNode = null;
         audio = null;
@@ -223,7 +340,11 @@ var Module = (function () {
     const vw = {
         audioOpen: audioOpen,
         audioClose: audioClose,
-        audioState() { return { state: audio ? audio.state : "none", pulls: audioPulls, heard: audioHeard }; },
+        audioState() {
+            return { state: audio ? audio.state : "none", pulls: audioPulls, heard: audioHeard,
+                     worklet: audioNode !== null, rate: audio ? audio.sampleRate : 0,
+                     mostHeldMs: audioMostHeld * 1000 / audioRate };
+        },
         // A shown frame: the canvas's pixels (width x height RGBA bytes at `at` in the
         // program's memory heap), of which rows first .. end - 1 changed; the frame's place.
         present(heap, at, width, height, first, end, x, y, w, h) {

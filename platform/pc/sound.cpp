@@ -46,6 +46,8 @@ constexpr int LoopSlots = 8;
 
 WavSound sounds[SoundSlots];     // the loaded sounds, frames 0 for a free slot
 int soundCount;                  // slots handed out
+MusicSong songs[MusicSlots];     // the loaded songs
+int songCount;                   // song slots handed out
 LoopVoice loops[LoopSlots];      // the loops playing
 bool started;                    // StartSoundDevice ran
 bool soundOn;                    // sounds are played at all
@@ -202,21 +204,26 @@ bool Playable(SoundHandle sound) {
 
 void Gains(uint8_t volume, int8_t pan, int32_t& left, int32_t& right) {
     const int32_t base = int32_t(volume) * GainOne / 255;
-    const int32_t p = pan < -127 ? -127 : pan;
-    left = p > 0 ? base * (127 - p) / 127 : base;
-    right = p < 0 ? base * (127 + p) / 127 : base;
+    int32_t panLeft = 0, panRight = 0;
+    PanGains(pan, panLeft, panRight);
+    left = int32_t((int64_t(base) * panLeft) >> 15);
+    right = int32_t((int64_t(base) * panRight) >> 15);
 }
+
+// The gain of the music at Music=100: the songs are made at full scale, and sit under
+// the effects at this.
+constexpr int32_t MusicFullGain = 14600;   // -7 dB
 }  // namespace
 
 //-----------------------------------------------------------------------------
 // [Service]
 //-----------------------------------------------------------------------------
-void StartSoundDevice(uint8_t volumePercent, bool on) {
+void StartSoundDevice(uint8_t volumePercent, bool on, uint8_t musicPercent) {
     if (started) return;
     started = true;
     soundOn = on;
-    MixerReset();
-    MixerSetMaster(volumePercent);
+    MixerReset(volumePercent);
+    MixerSetMusicGain(MusicFullGain * (musicPercent > 100 ? 100 : musicPercent) / 100);
     if (HeadlessMachine()) {
         if (!Settings().audioPath.empty()) OpenFile();
     } else if (on) {
@@ -237,17 +244,21 @@ SoundHandle LoadSound(const uint8_t* bytes, uint32_t size, std::string& problem)
     return SoundHandle(soundCount++);
 }
 
-void PlaySound(SoundHandle sound, uint8_t volume, int8_t pan) {
+void PlaySound(SoundHandle sound, uint8_t volume, int8_t pan, uint16_t pitch, uint8_t voices) {
     if (!Playable(sound)) return;
     CatchUp();
     int32_t left = 0, right = 0;
     Gains(volume, pan, left, right);
+    MixerPlay how;
+    const uint32_t p = pitch < 500 ? 500 : pitch > 2000 ? 2000 : pitch;
+    how.pitch = p * PitchOne / 1000;
+    how.voicesOfSound = voices;
     Lock();
-    MixerStart(&sounds[sound], left, right, false);
+    MixerStart(&sounds[sound], left, right, false, how);
     Unlock();
 }
 
-LoopHandle StartLoop(SoundHandle sound, uint8_t volume, int8_t pan) {
+LoopHandle StartLoop(SoundHandle sound, uint8_t volume, int8_t pan, uint32_t startFrame) {
     if (!Playable(sound)) return NoLoop;
     int slot = 0;
     while (slot < LoopSlots && loops[slot].playing) ++slot;
@@ -255,8 +266,10 @@ LoopHandle StartLoop(SoundHandle sound, uint8_t volume, int8_t pan) {
     CatchUp();
     int32_t left = 0, right = 0;
     Gains(volume, pan, left, right);
+    MixerPlay how;
+    how.startFrame = startFrame;
     Lock();
-    const int voice = MixerStart(&sounds[sound], left, right, true);
+    const int voice = MixerStart(&sounds[sound], left, right, true, how);
     loops[slot] = LoopVoice{voice >= 0, voice, MixerSerial(voice)};
     Unlock();
     return loops[slot].playing ? LoopHandle(slot) : NoLoop;
@@ -269,6 +282,40 @@ void StopLoop(LoopHandle loop) {
     MixerStop(loops[loop].voice, loops[loop].serial);
     Unlock();
     loops[loop].playing = false;
+}
+
+uint32_t SoundFrames(SoundHandle sound) {
+    return sound >= 0 && sound < soundCount ? sounds[sound].frames : 0;
+}
+
+MusicHandle LoadMusic(const uint8_t* bytes, uint32_t size, std::string& problem) {
+    if (songCount >= MusicSlots) {
+        problem = "the sound device holds " + std::to_string(MusicSlots) + " songs at most";
+        return NoMusic;
+    }
+    MusicSong song;
+    if (!DecodeMusic(std::span<const uint8_t>(bytes, size), song, problem)) return NoMusic;
+    Lock();
+    songs[songCount] = std::move(song);
+    Unlock();
+    return MusicHandle(songCount++);
+}
+
+void PlayMusic(MusicHandle music) {
+    if (!started || !soundOn || output == Output::None) return;
+    if (music != NoMusic && (music < 0 || music >= songCount)) return;
+    CatchUp();
+    Lock();
+    MixerPlayMusic(music == NoMusic ? nullptr : &songs[music]);
+    Unlock();
+}
+
+bool MusicEnded() {
+    CatchUp();
+    Lock();
+    const bool ended = MixerMusicFinished();
+    Unlock();
+    return ended;
 }
 
 void SetSoundMuted(bool on) {

@@ -294,6 +294,25 @@ function editorSaveTargetScript() {
     return lines.join("\n") + "\n";
 }
 
+// The page's audio at another rate than the device's (as a browser that will not run it at
+// 48,000 a second): the worklet resamples and the game is heard.
+async function resampledAudioCase(browser, server) {
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/game.html?args=0&store=memory&audiorate=44100`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await tab.send("Page.bringToFront");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    const space = { key: " ", code: "Space", windowsVirtualKeyCode: 32, nativeVirtualKeyCode: 32 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...space });
+    await new Promise(r => setTimeout(r, 100));
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...space });
+    await new Promise(r => setTimeout(r, 700));
+    const sound = await tab.evaluate("Module.vw.audioState()");
+    check("resampled audio: at 44,100 a second the worklet plays the game's sound, at most 30 ms held",
+          sound.state === "running" && sound.rate === 44100 && sound.worklet && sound.heard > 0 &&
+          sound.mostHeldMs <= 30, JSON.stringify(sound));
+    await tab.close();
+}
+
 // F5 in the editor's page: the world as it is now (a stamp not saved) played in the game's
 // page, which quits on its own script; back in the editor the world is as it was. The same
 // run natively: the same console (the game's closing lines among the editor's), the same
@@ -415,6 +434,9 @@ async function realClockCase(browser, server) {
     const sound = await tab.evaluate("Module.vw.audioState()");
     check("real clock: the game's sound plays in the page after the first key",
           sound.state === "running" && sound.heard > 0, JSON.stringify(sound));
+    check("real clock: the page's audio goes through an AudioWorklet holding at most 30 ms",
+          sound.worklet && sound.mostHeldMs > 0 && sound.mostHeldMs <= 30, JSON.stringify(sound));
+    await resampledAudioCase(browser, server);
     // Q held: the game's quit key. The game ends and prints its closing lines.
     const key = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
     await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
