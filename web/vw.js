@@ -346,16 +346,18 @@ registerProcessor("vw-feed", VwFeed);
                      mostHeldMs: audioMostHeld * 1000 / audioRate };
         },
         // A shown frame: the canvas's pixels (width x height RGBA bytes at `at` in the
-        // program's memory heap), of which rows first .. end - 1 changed; the frame's place.
-        present(heap, at, width, height, first, end, x, y, w, h) {
+        // program's memory heap), of which the rectangle (left, top) .. (right, bottom)
+        // changed; the frame's place.
+        present(heap, at, width, height, left, top, right, bottom, x, y, w, h) {
             if (sizeCanvas(width, height)) {
-                first = 0;
-                end = height;
+                left = top = 0;
+                right = width;
+                bottom = height;
             }
             if (!picture || picture.data.buffer !== heap.buffer || picture.data.byteOffset !== at ||
                 picture.width !== width || picture.height !== height)
                 picture = new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4), width, height);
-            if (end > first) context.putImageData(picture, 0, 0, 0, first, width, end - first);
+            if (right > left && bottom > top) context.putImageData(picture, 0, 0, left, top, right - left, bottom - top);
             framePlace = { x, y, w, h };
             ++framesShown;
         },

@@ -5,10 +5,11 @@
 // again. The canvas has the screen's own size in real pixels, and the frame is scaled into
 // it here, by the window's processor-path scaler (platform/window/scaler.h), placed as the
 // window places it (PlaceFrame): 4:3 with sharp pixels by default, or whole multiples of
-// square pixels, or plain nearest (VW_SCALE). Only the rows that differ from the frame
-// shown before (in their pixels or their colours) are scaled, and the page's script
-// (web/vw.js) puts only the band of the canvas they cover, so the browser composites no
-// more than changed and scales nothing itself.
+// square pixels, or plain nearest (VW_SCALE). Only what differs from the frame shown
+// before (pixels, or their colours) is scaled, run of rows by run of rows, each over the
+// columns that changed in it, and the page's script (web/vw.js) puts only the rectangle
+// of the canvas they cover, so the browser composites no more than changed and scales
+// nothing itself.
 //
 // The program's waits are real waits: WaitForInterrupt sleeps (emscripten_sleep, which
 // with ASYNCIFY gives the page back to the browser) until the next timer tick or input,
@@ -88,11 +89,11 @@ constexpr double IdleWaitMs = 100;        // a wait with nothing due looks aroun
 // [The page's side] -- web/vw.js keeps these under Module.vw
 //-----------------------------------------------------------------------------
 // clang-format off
-// The canvas's pixels (width x height, RGBA bytes), of which rows firstRow .. endRow - 1
-// changed; the frame's place in them.
-EM_JS(void, BrowserPresentPicture, (const uint32_t* pixels, int width, int height, int firstRow, int endRow,
-                                    int x, int y, int w, int h), {
-    if (Module.vw) Module.vw.present(HEAPU8, pixels, width, height, firstRow, endRow, x, y, w, h);
+// The canvas's pixels (width x height, RGBA bytes), of which the rectangle from (left, top)
+// to (right, bottom), excluded, changed; the frame's place in them.
+EM_JS(void, BrowserPresentPicture, (const uint32_t* pixels, int width, int height, int left, int top, int right,
+                                    int bottom, int x, int y, int w, int h), {
+    if (Module.vw) Module.vw.present(HEAPU8, pixels, width, height, left, top, right, bottom, x, y, w, h);
 });
 EM_JS(void, BrowserScreenShown, (int shown), {
     if (Module.vw) Module.vw.screenShown(shown != 0);
@@ -140,6 +141,11 @@ uint64_t WindowClock() {
     const double now = pageHidden ? hiddenSinceMs : emscripten_get_now();
     const double ms = now - machineClockZeroMs - hiddenMs;
     return ms <= 0 ? 0 : uint64_t(ms * (PitClockHz / 1000.0));
+}
+
+// The machine clock in milliseconds, for the page's tests.
+extern "C" EMSCRIPTEN_KEEPALIVE double BrowserMachineClockMs() {
+    return double(WindowClock()) * 1000.0 / PitClockHz;
 }
 
 namespace {
@@ -338,15 +344,21 @@ void WindowMouseDriverReset() {}   // the canvas hides the host's pointer whenev
 // [Presentation]
 //-----------------------------------------------------------------------------
 namespace {
-// Whether row r of the frame differs from the one shown: in its pixels, or in the colour
-// of one of them.
-bool RowChanged(int r, const bool* colourChanged, bool anyColourChanged) {
+// The columns [first, end) of row r of the frame that differ from the one shown, in their
+// pixels or their colours (first == end: none).
+struct ColumnSpan {
+    int first, end;
+};
+ColumnSpan ChangedColumns(int r, const bool* colourChanged, bool anyColourChanged) {
     const uint8_t* row = presentFrame + r * ScreenWidth;
-    if (memcmp(row, shownFrame + r * ScreenWidth, ScreenWidth) != 0) return true;
-    if (!anyColourChanged) return false;
-    for (int x = 0; x < ScreenWidth; ++x)
-        if (colourChanged[row[x]]) return true;
-    return false;
+    const uint8_t* shown = shownFrame + r * ScreenWidth;
+    const bool pixels = memcmp(row, shown, ScreenWidth) != 0;
+    if (!pixels && !anyColourChanged) return {0, 0};
+    auto changed = [&](int x) { return row[x] != shown[x] || (anyColourChanged && colourChanged[row[x]]); };
+    int first = 0, end = ScreenWidth;
+    while (first < end && !changed(first)) ++first;
+    while (end > first && !changed(end - 1)) --end;
+    return {first, end};
 }
 
 void Present() {
@@ -372,31 +384,44 @@ void Present() {
         colourChanged[i] = colour[i] != shownColours[i];
         anyColourChanged = anyColourChanged || colourChanged[i];
     }
-    // The changed rows, scaled run by run; the band of the canvas they cover.
-    int firstRow = height, endRow = 0;
+    // The changed part of each run of changed rows, scaled; the rectangle of the canvas
+    // they cover.
+    ColumnSpan spans[ScreenHeight];
+    for (int r = 0; r < ScreenHeight; ++r)
+        spans[r] = shownValid ? ChangedColumns(r, colourChanged, anyColourChanged) : ColumnSpan{0, ScreenWidth};
+    int firstRow = height, endRow = 0, firstColumn = width, endColumn = 0;
     for (int r = 0; r < ScreenHeight;) {
-        if (shownValid && !RowChanged(r, colourChanged, anyColourChanged)) {
+        if (spans[r].first == spans[r].end) {
             ++r;
             continue;
         }
+        ColumnSpan run = spans[r];
         int end = r + 1;
-        while (end < ScreenHeight && (!shownValid || RowChanged(end, colourChanged, anyColourChanged))) ++end;
-        int outFirst = 0, outEnd = 0;
-        ScaleFrameRows(presentFrame, colour, layout, canvasPixels.data(), width, r, end, outFirst, outEnd);
+        for (; end < ScreenHeight && spans[end].first < spans[end].end; ++end) {
+            run.first = std::min(run.first, spans[end].first);
+            run.end = std::max(run.end, spans[end].end);
+        }
+        int outFirst = 0, outEnd = 0, outLeft = 0, outRight = 0;
+        ScaleFrameRect(presentFrame, colour, layout, canvasPixels.data(), width, r, end, run.first, run.end, outFirst,
+                       outEnd, outLeft, outRight);
         if (outEnd > outFirst) {
             firstRow = std::min(firstRow, outFirst);
             endRow = std::max(endRow, outEnd);
+            firstColumn = std::min(firstColumn, outLeft);
+            endColumn = std::max(endColumn, outRight);
         }
         r = end;
     }
     if (!shownValid) {
-        firstRow = 0;   // the bars as well
+        firstRow = firstColumn = 0;   // the bars as well
         endRow = height;
+        endColumn = width;
     }
+    if (endRow <= firstRow || endColumn <= firstColumn) firstRow = endRow = firstColumn = endColumn = 0;
     memcpy(shownFrame, presentFrame, ScreenBytes);
     memcpy(shownColours, colour, sizeof colour);
     shownValid = true;
-    BrowserPresentPicture(canvasPixels.data(), width, height, firstRow, std::max(firstRow, endRow), layout.place.x,
+    BrowserPresentPicture(canvasPixels.data(), width, height, firstColumn, firstRow, endColumn, endRow, layout.place.x,
                           layout.place.y, layout.place.width, layout.place.height);
     memcpy(presentedVideo, VideoMemory(), ScreenBytes);
     presentedCursor[0] = MouseDriverX();

@@ -24,6 +24,8 @@
 //     it again) with nothing thrown to the console;
 //   - the start page's list of the player's levels (number, size, a picture of the map, the
 //     game's reason for one it would refuse) and a click on one, which plays it;
+//   - a game in a tab in the background: its clock and frames stand, and go on from where
+//     they were when it is back;
 //   - the game's page at 1024 x 768, 1280 x 1000 and a phone's sizes: the screen the largest
 //     4:3 that leaves the tools in view, and the fullscreen button;
 //   - the game and the editor on the real clock, recorded in the page (VW_RECORD): a key
@@ -410,6 +412,24 @@ async function realClockCase(browser, server) {
     await new Promise(r => setTimeout(r, 1500));
     const later = await tab.evaluate("Module.vw.framesShown()");
     check("real clock: frames are shown", later > first + 10, `${first} then ${later} frames`);
+    // Another tab in front: the game's machine clock stands and no frame is shown until the
+    // tab is back, and then both go on from where they were.
+    const clock = () => tab.evaluate("[Module._BrowserMachineClockMs(), Module.vw.framesShown(), document.visibilityState]");
+    const other = await openPage(browser, "about:blank");
+    await other.send("Page.bringToFront");
+    await new Promise(r => setTimeout(r, 500));
+    const hidden0 = await clock();
+    await new Promise(r => setTimeout(r, 2500));
+    const hidden1 = await clock();
+    await tab.send("Page.bringToFront");
+    await other.close();
+    await tab.waitFor("document.visibilityState === 'visible'", 10);
+    await new Promise(r => setTimeout(r, 1000));
+    const back = await clock();
+    check("background: the game's clock and frames stand while the tab is hidden, and go on from there when it is back",
+          hidden0[2] === "hidden" && hidden1[0] === hidden0[0] && hidden1[1] === hidden0[1] && back[2] === "visible" &&
+          back[0] > hidden1[0] + 500 && back[0] < hidden1[0] + 2000 && back[1] > hidden1[1] + 20,
+          JSON.stringify({ hidden0, hidden1, back }));
     await tab.send("Page.bringToFront");
     await tab.evaluate("document.getElementById('screen').focus(), true");
     await shoot(tab, shotsDir, "game.png");
