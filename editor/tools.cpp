@@ -321,6 +321,7 @@ void OverviewBack() {
 constexpr KeyBinding OverviewKeys[] = {
     {KeyEscape, 0, OverviewBack},
     {KeyTab, 0, OverviewBack},
+    {KeyO, 0, OverviewBack},
 };
 
 // The view centred on the cell at a pixel of the overview, within its bounds.
@@ -621,7 +622,7 @@ constexpr KeyHelpLine KeyHelpLines[] = {
     {"F, click", "fill an area with the brush"},
     {"E", "eraser: one empty cell"},
     {"T", "tile picker on and off"},
-    {"Tab", "overview of the whole level"},
+    {"Tab, O", "overview of the whole level"},
     {"Arrows", "scroll; with Shift, by ten"},
     {"PgUp, PgDn", "scroll a window up or down"},
     {"Wheel", "scroll; with Shift across"},
@@ -631,7 +632,7 @@ constexpr KeyHelpLine KeyHelpLines[] = {
     {"Ctrl+O", "load a world"},
     {"Ctrl+N", "new world"},
     {"Ctrl+R", "resize the world"},
-    {"O", "objects mode on and off"},
+    {"P", "objects mode on and off"},
     {"R, Shift+R", "turn a ship (objects mode)"},
     {"B, G", "behaviour, goal (objects)"},
     {"F5", "play the world in the game"},

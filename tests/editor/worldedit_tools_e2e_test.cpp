@@ -447,7 +447,7 @@ void OverviewWorld(const EditorDir& dir) {
 }
 }  // namespace
 
-// Escape or Tab come back as before; a click centres the view on the cell clicked,
+// Tab or O shows it; Escape, Tab or O come back as before; a click centres the view on the cell clicked,
 // as the arrow keys would have moved it.
 TEST(WorldeditOverview, ComesBackUnchangedOrMovesTheViewToTheClick) {
     EditorDir dir;
@@ -467,6 +467,24 @@ TEST(WorldeditOverview, ComesBackUnchangedOrMovesTheViewToTheClick) {
     s.Key(KeyTabCode);
     s.Park();
     s.Capture("tab.png");
+    s.Key(KeyOCode);   // O opens it as Tab does; O, Tab and Escape each close it
+    s.Park();
+    s.Capture("o.png");
+    s.Key(KeyOCode);
+    s.Park();
+    s.Capture("o-o.png");
+    s.Key(KeyTabCode);
+    s.Key(KeyOCode);
+    s.Park();
+    s.Capture("tab-o.png");
+    s.Key(KeyOCode);
+    s.Key(KeyTabCode);
+    s.Park();
+    s.Capture("o-tab.png");
+    s.Key(KeyOCode);
+    s.Key(KeyEscapeCode);
+    s.Park();
+    s.Capture("o-escape.png");
     s.Key(KeyTabCode);
     s.Click({8 + 30 * 6 + 3, 6 + 20 * 6 + 3}, 1, 20);   // cell (30, 20): the view at (22, 14)
     s.Park();
@@ -492,7 +510,9 @@ TEST(WorldeditOverview, ComesBackUnchangedOrMovesTheViewToTheClick) {
 
     const IndexedImage map = Captured(dir, "map.png");
     EXPECT_GT(MapWindowDiffering(map, Captured(dir, "overview.png")), 1000);
-    for (const char* back : {"escape.png", "tab.png"}) EXPECT_EQ(PixelsDiffering(map, Captured(dir, back)), 0) << back;
+    EXPECT_EQ(PixelsDiffering(Captured(dir, "overview.png"), Captured(dir, "o.png")), 0);
+    for (const char* back : {"escape.png", "tab.png", "o-o.png", "tab-o.png", "o-tab.png", "o-escape.png"})
+        EXPECT_EQ(PixelsDiffering(map, Captured(dir, back)), 0) << back;
     EXPECT_EQ(PixelsDiffering(Captured(dir, "clicked.png"), Captured(keys, "moved.png")), 0);
     EXPECT_EQ(dir.Read("SAME.LEV"), dir.Read("T.LEV"));
 }
