@@ -15,6 +15,7 @@
 #include "editor/history.h"
 #include "editor/keys.h"
 #include "editor/messagebox.h"
+#include "editor/objects.h"
 #include "editor/pointer.h"
 #include "editor/unsaved.h"
 #include "editor/world.h"
@@ -594,6 +595,7 @@ void ResizeWorld(int16_t columns, int16_t rows) {
     for (int r = 0; r <= rows; ++r)
         for (int c = 0; c <= columns; ++c)
             if (c > oldColumns || r > oldRows) ChangeCell(r * GridSide + c, EmptyCellValue);
+    ChangeObjectsWithinStep(ObjectsWithinResize(WorldObjects, oldColumns, oldRows, columns, rows));
     CloseStep();
     ClampView();
 }
