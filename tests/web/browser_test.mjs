@@ -488,6 +488,7 @@ async function endCase(tab, what, lastLine) {
           end.shown && /has ended \(exit code 0\)/.test(end.what) && lastLine.test(end.lines) && end.screen === 0 &&
           end.button.inView, JSON.stringify(end));
     check(`end: ${what} ended with nothing thrown to the console`, tab.exceptions.length === 0, tab.exceptions.join("; "));
+    await shoot(tab, shotsDir, "ended.png");
     const p = { x: end.button.x, y: end.button.y };
     await tab.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...p });
     await tab.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...p });
