@@ -758,7 +758,7 @@ function captureScript(prefix, seconds) {
 async function recordingPage(browser, server, page, args, script) {
     extraFiles.set("/scripts/" + page + ".captures", Buffer.from(script));
     const query = new URLSearchParams({ args: args.join(" "), store: "memory", VW_RECORD: "/tmp/page.rec",
-                                        VW_TIME: "10:00:00", script: "/scripts/" + page + ".captures" });
+                                        VW_TIME: "10:00:00", script: "/scripts/" + page + ".captures", pads: "on" });
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/${page}?${query}`);
     await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
     await tab.send("Page.bringToFront");
