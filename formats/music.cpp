@@ -103,16 +103,17 @@ bool Envelope(MusicVoice& v) {
 bool NextSample(MusicVoice& v, int32_t& sample) {
     const MusicInstrument& i = *v.instrument;
     if (i.kind == 1) {
-        const uint32_t at = v.phase >> 16;
-        if (size_t(at) + 1 >= i.samples.size()) return false;
+        const uint64_t at = v.phase >> 16;
+        if (at + 1 >= i.samples.size()) return false;
         const int32_t a = i.samples[at], b = i.samples[at + 1];
         sample = a + int32_t((int64_t(b - a) * int32_t(v.phase & 0xFFFF)) >> 16);
         v.phase += v.step;
         return true;
     }
     const int16_t* table = i.samples.data() + size_t(v.table) * MusicTableSize;
-    const uint32_t at = v.phase >> 21;
-    const int32_t frac = int32_t((v.phase >> 5) & 0xFFFF);
+    const uint32_t phase = uint32_t(v.phase);
+    const uint32_t at = phase >> 21;
+    const int32_t frac = int32_t((phase >> 5) & 0xFFFF);
     const int32_t a = table[at], b = table[(at + 1) & (MusicTableSize - 1)];
     sample = a + int32_t((int64_t(b - a) * frac) >> 16);
     uint32_t step = v.step;
@@ -123,7 +124,7 @@ bool NextSample(MusicVoice& v, int32_t& sample) {
         step = uint32_t(int64_t(step) + ((int64_t(step) * i.vibratoDepth * tri) >> 31));
         v.vibratoPhase += i.vibratoStep;
     }
-    v.phase += step;
+    v.phase = uint32_t(phase + step);   // round the table
     ++v.age;
     return true;
 }

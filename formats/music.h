@@ -67,7 +67,7 @@ bool DecodeMusic(std::span<const uint8_t> bytes, MusicSong& song, std::string& p
 // One channel of the sequencer.
 struct MusicVoice {
     const MusicInstrument* instrument = nullptr;   // nullptr while silent
-    uint32_t phase = 0;          // a tone: of a 32-bit turn; a drum: frames, 16.16
+    uint64_t phase = 0;          // a tone: of a 32-bit turn (kept below 2^32); a drum: frames, 48.16
     uint32_t step = 0;
     uint8_t table = 0;
     int32_t velocity = 0;        // 0..127

@@ -105,7 +105,13 @@ int32_t Interpolated(const Voice& v, uint32_t side) {
         return s[size_t(f) * 2 + side];
     };
     const int64_t p = v.position;
-    const int64_t y0 = at(p - 1), y1 = at(p), y2 = at(p + 1), y3 = at(p + 2);
+    int64_t y0, y1, y2, y3;
+    if (p >= 1 && p + 2 < length) {
+        const int16_t* q = s + size_t(p) * 2 + side;
+        y0 = q[-2], y1 = q[0], y2 = q[2], y3 = q[4];
+    } else {
+        y0 = at(p - 1), y1 = at(p), y2 = at(p + 1), y3 = at(p + 2);
+    }
     const int64_t t = v.fraction;
     const int64_t c1 = y2 - y0;
     const int64_t c2 = 2 * y0 - 5 * y1 + 4 * y2 - y3;

@@ -25,8 +25,10 @@ struct Note {
     uint32_t step;
 };
 
-// A song of one tone (a square table, or a drum when drum is set) and these notes.
-Bytes SmallSong(const std::vector<Note>& notes, uint32_t rows = 8, uint32_t loopRow = NoLoopRow, bool drum = false) {
+// A song of one tone (a square table, or a drum of drumFrames frames of a ramp when drum
+// is set) and these notes.
+Bytes SmallSong(const std::vector<Note>& notes, uint32_t rows = 8, uint32_t loopRow = NoLoopRow, bool drum = false,
+                uint32_t drumFrames = 100) {
     Bytes b = {'V', 'W', 'M', 'U', 'S', 'I', 'C', 26, 1, 0, 0, 0};
     Put32(b, 480);   // 10 ms a row
     Put32(b, rows);
@@ -46,8 +48,8 @@ Bytes SmallSong(const std::vector<Note>& notes, uint32_t rows = 8, uint32_t loop
     Put16(b, 0);
     Put32(b, 0);
     if (drum) {
-        Put32(b, 100);
-        for (int i = 0; i < 100; ++i) Put16(b, 8000);
+        Put32(b, drumFrames);
+        for (uint32_t i = 0; i < drumFrames; ++i) Put16(b, drumFrames == 100 ? 8000 : uint16_t(i % 30000));
     } else {
         for (int t = 0; t < MusicTables; ++t)
             for (uint32_t i = 0; i < MusicTableSize; ++i) Put16(b, uint16_t(i < MusicTableSize / 2 ? 10000 : -10000));
@@ -147,6 +149,14 @@ TEST(MusicFile, ADrumPlaysItsSampleOnceAndTheSongEnds) {
     EXPECT_NEAR(x[50 * 2], 8000 * 127 / 128, 2);
     for (size_t i = 100; i < 2000; ++i) ASSERT_EQ(x[i * 2], 0) << i;
     EXPECT_TRUE(MusicFinished(player));
+    // A long drum (more frames than 16 bits count) plays to its end once.
+    ASSERT_TRUE(Decode(SmallSong({{0, 0, 0, 127, 0, 1u << 16}}, 300, NoLoopRow, true, 100000), song, problem)) << problem;
+    MusicStart(player, &song);
+    std::vector<int32_t> y(size_t(120000) * 2, 0);
+    MusicRender(player, y.data(), 120000, 32768);
+    EXPECT_NEAR(y[size_t(70000) * 2], 70000 % 30000 * 127 / 128, 2);
+    EXPECT_NEAR(y[size_t(99990) * 2], 99990 % 30000 * 127 / 128, 2);
+    for (size_t i = 100000; i < 120000; ++i) ASSERT_EQ(y[i * 2], 0) << i;
 }
 
 }  // namespace

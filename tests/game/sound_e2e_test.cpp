@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -493,6 +494,103 @@ TEST(GameSound, TheThemePlaysFromTheStartTheSameEveryTimeAndMusicZeroIsSilent) {
     EXPECT_GT(mixes[2].Frames(), 4 * 48000);
     EXPECT_TRUE(files[2] == files[3]) << "Music=0 is not silent";
     EXPECT_TRUE(files[0] != files[2]);
+}
+
+// The jingle when a level's goal is reached and the sting when the player's ship is lost:
+// on level 2 with a data file of our own, a run with the song and one without it give the
+// same sound up to the moment (the ship's explosion, heard alone in a third run), and
+// differ soon after it.
+struct CueCase {
+    const char* name;
+    const char* data;         // VEKTRO02.DAT
+    const char* script;
+    const char* song;         // the song that makes the difference
+    const char* explosion;    // the effect heard at the moment
+    long within;              // ticks from the explosion to the song
+};
+
+long FirstDifference(const Mix& a, const Mix& b) {
+    const long n = std::min(a.Frames(), b.Frames());
+    for (long i = 0; i < n; ++i)
+        if (a.left[size_t(i)] != b.left[size_t(i)] || a.right[size_t(i)] != b.right[size_t(i)]) return i;
+    return -1;
+}
+
+TEST(GameSound, TheJingleAtTheGoalAndTheStingAtTheShipsLoss) {
+    std::string shots;
+    for (int t = 300; t < 1200; t += 24) shots += std::to_string(t) + " down 57\n" + std::to_string(t + 6) + " up 57\n";
+    const CueCase cases[] = {
+        {"level complete", "start 7.5 8.5 192\nship 7.5 6.5 64 Idle 1\ngoal ships\n", nullptr, "LEVELUP.MUS", "SHIPX.WAV", 480},
+        {"ship lost", "start 7.5 11.5 192\nship 7.5 9.0 0 Turret 0\nship 2.5 2.5 64 Idle 1\n",
+         "300 down 72\n360 up 72\n", "SHIPLOST.MUS", "PLAYERX.WAV", 4},
+    };
+    for (const CueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = std::string(c.script ? c.script : shots.c_str()) + "2400 down 16\n";
+        // 0: as bundled; 1: without the song; 2: only the explosion, no music.
+        Mix mixes[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::string dir = MakeTempDir("sound-cue");
+            CopyFiles(VW_RUN_DIR, dir);
+            WriteFile(dir + "/VEKTRO02.DAT", c.data);
+            if (k == 1) std::remove((dir + "/" + c.song).c_str());
+            if (k == 2) {
+                SetBundledMusic(dir, "0");
+                for (const char* f : {"SHOT.WAV", "SHOTDBL.WAV", "SHOTSPRD.WAV", "SHOTRAPD.WAV", "MISSILE.WAV", "BLAST.WAV",
+                                      "ENEMYSHT.WAV", "PLAYERX.WAV", "SHIPX.WAV", "PU_JUMP.WAV", "PU_LASER.WAV", "PU_DBL.WAV",
+                                      "PU_SPRD.WAV", "PU_RAPID.WAV", "PU_STOP.WAV", "PU_BOOST.WAV", "JUMPUP.WAV", "LANDING.WAV",
+                                      "THRUST.WAV", "AUTOSTOP.WAV", "FASTSTOP.WAV"})
+                    if (std::string(f) != c.explosion) std::remove((dir + "/" + f).c_str());
+            }
+            WriteFile(dir + "/script.txt", script);
+            const ProgramRun run = RunProgram(VEKTRO_PATH, {"2"}, dir,
+                                              {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_AUDIO", dir + "/a.wav"}});
+            EXPECT_EQ(run.exitCode, 0) << run.errors;
+            mixes[k] = ReadMix(dir + "/a.wav");
+            RemoveTree(dir);
+        }
+        const long moment = FirstSound(mixes[2]);
+        ASSERT_GT(moment, 0) << "the explosion is not heard";
+        const long cue = FirstDifference(mixes[0], mixes[1]);
+        ASSERT_GT(cue, 0) << "the song makes no difference";
+        // The sting from the step of the explosion or the frame after it; the jingle once
+        // the last ship's explosion has burnt out and "Level complete" shows.
+        EXPECT_GE(cue, moment);
+        EXPECT_LE(cue, moment + c.within * FramesPerTick);
+    }
+}
+
+// A level's data file names its theme: on level 2 (by its number THEME1.MUS) "music
+// THEME1.MUS" changes nothing, "music THEME2.MUS" plays the other theme from the start, and
+// a named file that is not there leaves the theme by the number.
+TEST(GameSound, ALevelsDataFileNamesItsTheme) {
+    const char* const lines[] = {"", "music THEME1.MUS\r\n", "music THEME2.MUS\r\n", "music NOSUCH.MUS\r\n"};
+    std::string files[4];
+    for (int k = 0; k < 4; ++k) {
+        const std::string dir = MakeTempDir("sound-theme");
+        CopyFiles(VW_RUN_DIR, dir);
+        WriteFile(dir + "/VEKTRO02.DAT", std::string("start 7.5 8.5 192\r\nship 2.5 2.5 64 Idle 1\r\n") + lines[k]);
+        WriteFile(dir + "/script.txt", "600 down 16\n");
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {"2"}, dir,
+                                          {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_AUDIO", dir + "/a.wav"}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
+        files[k] = ReadFile(dir + "/a.wav");
+        RemoveTree(dir);
+    }
+    EXPECT_GT(files[0].size(), size_t(48000 * 4));
+    EXPECT_TRUE(files[1] == files[0]) << "THEME1.MUS named is not the even level's theme";
+    EXPECT_TRUE(files[2] != files[0]) << "THEME2.MUS named is not played";
+    EXPECT_TRUE(files[3] == files[0]) << "a missing named song changes the theme";
+    const std::string mix2 = MakeTempDir("sound-theme-mix");
+    WriteFile(mix2 + "/a.wav", files[0]);
+    WriteFile(mix2 + "/b.wav", files[2]);
+    const Mix a = ReadMix(mix2 + "/a.wav"), b = ReadMix(mix2 + "/b.wav");
+    long first = -1;
+    for (long i = 0; i < std::min(a.Frames(), b.Frames()) && first < 0; ++i)
+        if (a.left[size_t(i)] != b.left[size_t(i)]) first = i;
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 48000) << "the named theme plays from the level's start";
+    RemoveTree(mix2);
 }
 
 // Shots, explosions and their variation leave the game's own random numbers alone: a run
