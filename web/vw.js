@@ -13,7 +13,8 @@
 //
 // Query parameters: args=... (the program's command line, split at blanks); VW_*=... (the
 // platform's settings, as environment variables; VW_SCALE also from the page's choice);
-// script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); childscript=URL (the same
+// pads=on|off (game pads asked for or not, over the page's choice); script=URL (fetched to
+// /tmp/vw-script and given as VW_SCRIPT); childscript=URL (the same
 // for VW_CHILD_SCRIPT, the script of a program this one starts); store=memory (a player's
 // directory that is not kept, for tests); audiorate=N (the page's audio context at N frames
 // a second, as a browser that will not run it at the device's rate would: the worklet then
@@ -43,10 +44,11 @@ var Module = (function () {
     const BundledDir = "/bundled";
     const screenScale = (query.get("VW_SCALE") || localStorage.getItem("vw-scale") || "aspect").toLowerCase();
     // Game pads: a browser asked for them once watches them from then on, at a cost to a
-    // page at rest, so the page asks only where the player wants them: in the game unless
-    // turned off, elsewhere once turned on (each program's choice kept).
+    // page at rest (a tenth of the game's), so the page asks only once the player has
+    // ticked "Game pads" (each program's choice kept; pads=on or pads=off in the query
+    // overrides it).
     const padsKey = "vw-pads-" + program;
-    let padsWanted = localStorage.getItem(padsKey) !== null ? localStorage.getItem(padsKey) === "on" : program === "VEKTRO";
+    let padsWanted = (query.get("pads") || localStorage.getItem(padsKey) || "off") === "on";
 
     //-------------------------------------------------------------------------
     // Console: standard output and error into the page, the input line as standard input

@@ -11,8 +11,8 @@
 // gain about 1 dB) by a random source of the sound's own, so that the game's random
 // numbers, and with them its frames and records, are the same with sound and without.
 //
-// The music: a theme for each level by its number (THEME1.MUS for the even levels,
-// THEME2.MUS for the odd ones), looping; LEVELUP.MUS when the level's goal is reached and
+// The music: a theme for each level, the song its data file names ("music NAME.MUS") or
+// else by its number (THEME1.MUS for the even levels, THEME2.MUS for the odd ones), looping; LEVELUP.MUS when the level's goal is reached and
 // SHIPLOST.MUS when the player's ship is destroyed, each in place of the theme.
 #include "game/view/sound.h"
 
@@ -99,6 +99,13 @@ uint32_t variation = VariationSeed;           // the sound's own random source (
 MusicHandle songs[SongCount];                 // the loaded songs, NoMusic where none
 bool playerWasLost;                           // the player's ship was destroyed at the last step
 bool levelWasComplete;                        // "Level complete" showed at the last frame
+
+// A song a level's data file named, as loaded (NoMusic when it could not be).
+struct NamedSong {
+    std::string name;
+    MusicHandle music;
+};
+std::vector<NamedSong> namedSongs;            // the songs levels named, beyond the four
 
 // "On" or "Off" in any letter case; anything else keeps the default.
 bool ValueIsOff(const std::string& value) {
@@ -248,7 +255,31 @@ void LoadSoundEffects() {
 void StartLevelMusic(int32_t level) {
     playerWasLost = false;
     levelWasComplete = false;
-    const MusicHandle theme = songs[level % 2 == 0 ? SongTheme1 : SongTheme2];
+    MusicHandle theme = songs[level % 2 == 0 ? SongTheme1 : SongTheme2];
+    const std::string& named = LevelPopulation.music;
+    if (!named.empty() && SoundConfig.on && SoundConfig.music > 0) {
+        // The song the level's data file names, loaded once; one that cannot be used was
+        // named in a line, and the theme goes by the level's number.
+        MusicHandle found = NoMusic;
+        bool known = false;
+        for (int k = 0; k < SongCount && !known; ++k) {
+            if (named == SongFiles[k]) {
+                found = songs[k];
+                known = true;
+            }
+        }
+        for (const NamedSong& n : namedSongs) {
+            if (!known && n.name == named) {
+                found = n.music;
+                known = true;
+            }
+        }
+        if (!known) {
+            found = LoadMusicFile(named.c_str());
+            namedSongs.push_back(NamedSong{named, found});
+        }
+        if (found != NoMusic) theme = found;
+    }
     PlayMusic(theme);
 }
 

@@ -43,8 +43,8 @@ enum SoundEffect : uint8_t {
 // naming it.
 void LoadSoundEffects();
 
-// A level starts: its theme plays from its start (THEME1.MUS for even levels, THEME2.MUS
-// for odd ones), looping.
+// A level starts: its theme plays from its start, looping: the song its data file names
+// (LevelPopulation.music), else THEME1.MUS for even levels and THEME2.MUS for odd ones.
 void StartLevelMusic(int32_t level);
 
 // Plays an effect where the object is: panned by its place on the screen, quieter the

@@ -560,6 +560,39 @@ TEST(GameSound, TheJingleAtTheGoalAndTheStingAtTheShipsLoss) {
     }
 }
 
+// A level's data file names its theme: on level 2 (by its number THEME1.MUS) "music
+// THEME1.MUS" changes nothing, "music THEME2.MUS" plays the other theme from the start, and
+// a named file that is not there leaves the theme by the number.
+TEST(GameSound, ALevelsDataFileNamesItsTheme) {
+    const char* const lines[] = {"", "music THEME1.MUS\r\n", "music THEME2.MUS\r\n", "music NOSUCH.MUS\r\n"};
+    std::string files[4];
+    for (int k = 0; k < 4; ++k) {
+        const std::string dir = MakeTempDir("sound-theme");
+        CopyFiles(VW_RUN_DIR, dir);
+        WriteFile(dir + "/VEKTRO02.DAT", std::string("start 7.5 8.5 192\r\nship 2.5 2.5 64 Idle 1\r\n") + lines[k]);
+        WriteFile(dir + "/script.txt", "600 down 16\n");
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {"2"}, dir,
+                                          {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_AUDIO", dir + "/a.wav"}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
+        files[k] = ReadFile(dir + "/a.wav");
+        RemoveTree(dir);
+    }
+    EXPECT_GT(files[0].size(), size_t(48000 * 4));
+    EXPECT_TRUE(files[1] == files[0]) << "THEME1.MUS named is not the even level's theme";
+    EXPECT_TRUE(files[2] != files[0]) << "THEME2.MUS named is not played";
+    EXPECT_TRUE(files[3] == files[0]) << "a missing named song changes the theme";
+    const std::string mix2 = MakeTempDir("sound-theme-mix");
+    WriteFile(mix2 + "/a.wav", files[0]);
+    WriteFile(mix2 + "/b.wav", files[2]);
+    const Mix a = ReadMix(mix2 + "/a.wav"), b = ReadMix(mix2 + "/b.wav");
+    long first = -1;
+    for (long i = 0; i < std::min(a.Frames(), b.Frames()) && first < 0; ++i)
+        if (a.left[size_t(i)] != b.left[size_t(i)]) first = i;
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 48000) << "the named theme plays from the level's start";
+    RemoveTree(mix2);
+}
+
 // Shots, explosions and their variation leave the game's own random numbers alone: a run
 // with the bundled effects and one without any effect file give the same frames and the
 // same record, byte for byte.

@@ -488,6 +488,7 @@ async function endCase(tab, what, lastLine) {
           end.shown && /has ended \(exit code 0\)/.test(end.what) && lastLine.test(end.lines) && end.screen === 0 &&
           end.button.inView, JSON.stringify(end));
     check(`end: ${what} ended with nothing thrown to the console`, tab.exceptions.length === 0, tab.exceptions.join("; "));
+    await shoot(tab, shotsDir, "ended.png");
     const p = { x: end.button.x, y: end.button.y };
     await tab.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...p });
     await tab.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...p });
@@ -757,7 +758,7 @@ function captureScript(prefix, seconds) {
 async function recordingPage(browser, server, page, args, script) {
     extraFiles.set("/scripts/" + page + ".captures", Buffer.from(script));
     const query = new URLSearchParams({ args: args.join(" "), store: "memory", VW_RECORD: "/tmp/page.rec",
-                                        VW_TIME: "10:00:00", script: "/scripts/" + page + ".captures" });
+                                        VW_TIME: "10:00:00", script: "/scripts/" + page + ".captures", pads: "on" });
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/${page}?${query}`);
     await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
     await tab.send("Page.bringToFront");
