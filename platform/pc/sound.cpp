@@ -1,6 +1,6 @@
 // platform/pc/sound.cpp -- the sound device: the loaded sounds, the service the programs
-// call, and the two outputs, the headless machine's WAV file and the window machine's
-// SDL audio.
+// call, and its outputs: the headless machine's WAV file here, and the window machine's
+// audio device (platform/window/audio.cpp) through the machine.
 //
 // Headless: the mix is made lazily, up to the program time of each call and at the end:
 // frame F of the file is mixed after every call made before program clock F * 4971 / 200,
@@ -8,14 +8,12 @@
 // written under a temporary name and renamed over VW_AUDIO at the end, so a file it
 // replaces is never left half-written.
 //
-// Window: SDL pulls the mix from its audio thread in blocks of 256 frames (5.3 ms); the
-// program's calls change the voices with the device locked, so a sound starts within
-// that block and the host's own latency of the call.
+// Window: the machine's audio device pulls the mix from its own thread; the program's calls
+// change the voices with the device locked.
 //
 // Sections: [State] [Outputs] [Service] [Machine]
 #include "platform/pc/sound.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <cerrno>
 #include <cstdio>
@@ -58,8 +56,6 @@ std::string tempPath;            // its temporary name
 uint64_t framesMixed;            // frames of the file mixed and written
 uint64_t dataBytes;              // bytes of samples written
 bool fileFailed;                 // a write failed: the file is given up
-SDL_AudioDeviceID device;        // the window machine's audio device, 0 for none
-bool audioSubsystem;             // SDL's audio subsystem is ours to quit
 
 constexpr uint64_t LargestData = 0xFFFFFFFFull - WavHeaderBytes;   // what a WAV file can say
 
@@ -139,62 +135,12 @@ void CloseFile() {
     output = Output::None;
 }
 
-void AudioCallback(void*, Uint8* stream, int length) {
-    MixerMix(reinterpret_cast<int16_t*>(stream), uint32_t(length) / 4);
-}
-
-// The host's sound libraries print their own complaints about a missing device to the
-// standard error (ALSA's several lines before SDL gives up on it); while the device is
-// looked for, that goes to /dev/null, so a machine without sound says so in our one line.
-int MuteStandardError() {
-    fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-    return saved;
-}
-
-void RestoreStandardError(int saved) {
-    if (saved < 0) return;
-    fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-}
-
-void OpenDevice() {
-    const int savedError = MuteStandardError();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        RestoreStandardError(savedError);
-        PlatformMessage(std::string("No sound: ") + SDL_GetError());
-        return;
-    }
-    audioSubsystem = true;
-    SDL_AudioSpec want{};
-    want.freq = int(MixRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 256;
-    want.callback = AudioCallback;
-    SDL_AudioSpec have{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    RestoreStandardError(savedError);
-    if (device == 0) {
-        PlatformMessage(std::string("No sound: ") + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audioSubsystem = false;
-        return;
-    }
-    output = Output::Device;
-    SDL_PauseAudioDevice(device, 0);
-}
-
 // The voices are shared with the audio thread on the window machine.
 void Lock() {
-    if (device != 0) SDL_LockAudioDevice(device);
+    if (output == Output::Device) MachineLockAudio();
 }
 void Unlock() {
-    if (device != 0) SDL_UnlockAudioDevice(device);
+    if (output == Output::Device) MachineUnlockAudio();
 }
 
 bool Playable(SoundHandle sound) {
@@ -226,8 +172,8 @@ void StartSoundDevice(uint8_t volumePercent, bool on, uint8_t musicPercent) {
     MixerSetMusicGain(MusicFullGain * (musicPercent > 100 ? 100 : musicPercent) / 100);
     if (HeadlessMachine()) {
         if (!Settings().audioPath.empty()) OpenFile();
-    } else if (on) {
-        OpenDevice();
+    } else if (on && MachineOpenAudio()) {
+        output = Output::Device;
     }
 }
 
@@ -335,11 +281,6 @@ bool SoundMuted() {
 //-----------------------------------------------------------------------------
 void SoundShutdown() {
     if (output == Output::File) CloseFile();
-    if (device != 0) {
-        SDL_CloseAudioDevice(device);
-        device = 0;
-    }
-    if (audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioSubsystem = false;
+    if (output == Output::Device) MachineCloseAudio();
     output = Output::None;
 }
