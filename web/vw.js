@@ -807,7 +807,38 @@ registerProcessor("vw-feed", VwFeed);
         window.addEventListener("error", e => { if (isExit(e.error)) e.preventDefault(); });
     }
 
+    //-------------------------------------------------------------------------
+    // The editor's page: its keys are the editor's, and leaving asks first
+    //-------------------------------------------------------------------------
+    // While the editor runs with its screen shown, the browser's own use of the keys the
+    // editor binds (reload, new window, save page, open file, undo, help, Tab's focus) is
+    // held back; the editor sees them as before. A text field of the page keeps its keys.
+    // The browser keeps what it never lets a page take (Ctrl+N, Ctrl+W in Chromium): while
+    // the world has unsaved changes (the " *" after the world's name in the editor's
+    // title), a reload or closing the page asks first.
+    const EditorCtrlKeys = new Set(["KeyR", "KeyN", "KeyS", "KeyO", "KeyZ", "KeyY"]);
+    const EditorPlainKeys = new Set(["F1", "F5", "Tab"]);
+    function guardEditorPage() {
+        if (program !== "worldedit") return;
+        const running = () => window.vwStarted === true && window.vwExitCode === undefined;
+        const unsaved = () => / \*( |$)/.test(document.title);
+        window.addEventListener("keydown", e => {
+            if (!running() || !holder.classList.contains("shown") || e.altKey || e.metaKey) return;
+            if (e.target instanceof HTMLTextAreaElement ||
+                (e.target instanceof HTMLInputElement && /^(text|search|number|)$/.test(e.target.type))) return;
+            const editorKey = e.ctrlKey ? EditorCtrlKeys.has(e.code) && (!e.shiftKey || e.code === "KeyZ")
+                                        : EditorPlainKeys.has(e.code);
+            if (editorKey) e.preventDefault();
+        }, true);
+        window.addEventListener("beforeunload", e => {
+            if (!running() || !unsaved()) return;
+            e.preventDefault();
+            e.returnValue = "";   // older browsers ask only when this is set
+        });
+    }
+
     wirePage();
+    guardEditorPage();
     const args = (query.get("args") || "").split(/\s+/).filter(a => a.length > 0);
     const env = {};
     for (const [key, value] of query) if (/^VW_[A-Z_]+$/.test(key)) env[key] = value;

@@ -1027,6 +1027,118 @@ async function textModeCase(browser, server) {
     }
 }
 
+// The editor's page keeps the editor's keys from the browser (Ctrl+R and the rest reach the
+// editor, and the browser does not reload), and a reload of the page asks first while the
+// world has unsaved changes, and not once they are undone. (Chromium never gives a page
+// Ctrl+N: the synthetic events at the end show the page would hold it back too.)
+async function editorPageKeysCase(browser, server) {
+    const name = "editor page keys";
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await tab.send("Page.bringToFront");
+    await tab.evaluate(`(() => {
+        window.keysSeen = [];   // after the page's own listeners: what was held back
+        window.addEventListener("keydown", e => keysSeen.push((e.ctrlKey ? "Ctrl+" : "") + e.code + " " + e.defaultPrevented));
+        return true;
+    })()`);
+    const press = async (k, ctrl = false) => {
+        const control = { key: "Control", code: "ControlLeft", windowsVirtualKeyCode: 17, nativeVirtualKeyCode: 17, modifiers: 2 };
+        if (ctrl) await tab.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...control });
+        await tab.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...k, modifiers: ctrl ? 2 : 0 });
+        await pause(80);
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...k, modifiers: ctrl ? 2 : 0 });
+        if (ctrl) await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...control, modifiers: 0 });
+    };
+    const letter = c => ({ key: c.toLowerCase(), code: "Key" + c, windowsVirtualKeyCode: c.charCodeAt(0), nativeVirtualKeyCode: c.charCodeAt(0) });
+    const enter = { key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, nativeVirtualKeyCode: 13 };
+    const digit = d => ({ key: d, code: "Digit" + d, windowsVirtualKeyCode: 48 + Number(d), nativeVirtualKeyCode: 48 + Number(d) });
+    const frames = () => tab.evaluate("Module.vw.framesShown()");
+    const drawn = async before => {
+        try { await tab.waitFor(`Module.vw.framesShown() > ${before}`, 30); } catch (e) {
+            throw new Error(e.message + "; keys seen: " + await tab.evaluate("keysSeen.join(', ')") + "; title " + await tab.evaluate("document.title"));
+        }
+    };
+    const beforeUnloadHeld = () => tab.evaluate(`(() => {
+        const e = new Event("beforeunload", { cancelable: true });
+        window.dispatchEvent(e);
+        return e.defaultPrevented;
+    })()`);
+    check(`${name}: nothing to lose before a world is made: leaving does not ask`, !(await beforeUnloadHeld()));
+
+    // Load, the first row (VEKTRO00.LEV), OK, with the page's mouse.
+    const place = await tab.evaluate(`(() => {
+        const r = document.getElementById("screen").getBoundingClientRect(), p = Module.vw.placement();
+        const k = r.width / document.getElementById("screen").width;
+        return { x: r.left + p.x * k, y: r.top + p.y * k, w: p.w * k, h: p.h * k };
+    })()`);
+    const click = async (fx, fy) => {
+        const p = { x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 };
+        await tab.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...p });
+        await pause(150);
+        await tab.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...p });
+        await pause(150);
+        await tab.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...p });
+        await pause(400);
+    };
+    await click(280, 8);
+    await click(100, 58);
+    await click(210, 45);
+    await tab.waitFor("document.title.includes('VEKTRO00.LEV')", 30);
+    const before = await frames();
+    await press(letter("R"), true);           // the resize box: 20 columns
+    await drawn(before);
+    await press(digit("2"));
+    await press(digit("0"));
+    await press(enter);
+    await tab.waitFor("/ \\*( |$)/.test(document.title)", 30);
+    const seen = await tab.evaluate("keysSeen.join(', ')");
+    check(`${name}: Ctrl+R reaches the editor, held back from the browser`,
+          seen.includes("Ctrl+KeyR true") && await tab.evaluate("window.vwExitCode === undefined"),
+          seen + " / title " + await tab.evaluate("document.title"));
+    check(`${name}: one page, not reloaded`, await tab.evaluate("window.keysSeen !== undefined"));
+    check(`${name}: with unsaved changes leaving is held`, await beforeUnloadHeld());
+
+    // A real reload asks; told to stay, the page and the editor stay as they were.
+    const dialog = new Promise(resolve => browser.listeners.push(m => {
+        if (m.method === "Page.javascriptDialogOpening" && m.params.type === "beforeunload") resolve(true);
+    }));
+    const title = await tab.evaluate("document.title");
+    const reload = tab.send("Page.reload", {});
+    const asked = await Promise.race([dialog, pause(20000).then(() => false)]);
+    if (asked) await tab.send("Page.handleJavaScriptDialog", { accept: false });
+    await reload.catch(() => {});
+    check(`${name}: a reload asks first, and staying keeps the editor`,
+          asked && await tab.evaluate(`window.keysSeen !== undefined && document.title === ${JSON.stringify(title)}`),
+          asked ? "the page was reloaded" : "no beforeunload dialog");
+
+    // Undone, the world is as it was made: nothing to lose.
+    await press(letter("Z"), true);
+    await tab.waitFor("!/ \\*( |$)/.test(document.title)", 30);
+    check(`${name}: with the change undone leaving does not ask`, !(await beforeUnloadHeld()));
+
+    // Every key the editor binds is held back from the browser; a text field keeps its own.
+    const held = await tab.evaluate(`(() => {
+        const keys = [["KeyR", true], ["KeyN", true], ["KeyS", true], ["KeyO", true], ["KeyZ", true], ["KeyY", true],
+                      ["F1", false], ["F5", false], ["Tab", false]];
+        const result = keys.map(([code, ctrlKey]) => {
+            const e = new KeyboardEvent("keydown", { code, ctrlKey, cancelable: true, bubbles: true });
+            window.dispatchEvent(e);
+            return (ctrlKey ? "Ctrl+" : "") + code + (e.defaultPrevented ? "" : " not held");
+        });
+        const line = document.getElementById("line");
+        const typed = new KeyboardEvent("keydown", { code: "KeyZ", ctrlKey: true, cancelable: true, bubbles: true });
+        line.dispatchEvent(typed);
+        result.push("the input line's Ctrl+Z" + (typed.defaultPrevented ? " held" : ""));
+        const other = new KeyboardEvent("keydown", { code: "KeyW", ctrlKey: true, cancelable: true, bubbles: true });
+        window.dispatchEvent(other);
+        result.push("Ctrl+W" + (other.defaultPrevented ? " held" : ""));
+        return result.join(", ");
+    })()`);
+    check(`${name}: every key the editor binds is the editor's, a text field's and others are the browser's`,
+          !held.includes(" held") && !held.includes("not held"), held);
+    await tab.close();
+}
+
 async function editorShot(browser, server) {
     if (!shotsDir) return;
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
@@ -1080,6 +1192,7 @@ try {
     if (want("bundledUpdate")) await bundledUpdateCase(browser, server);
     if (want("levelList")) await levelListCase(browser, server);
     if (want("layout")) await layoutCase(browser, server);
+    if (want("editorPageKeys")) await editorPageKeysCase(browser, server);
     if (want("editorShot")) await editorShot(browser, server);
 } catch (e) {
     crashed = e;
