@@ -250,7 +250,8 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* e, void*) {
     const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
     const bool taken = HandleKey(e->code, down, e->repeat != 0, e->altKey != 0);
     // The browser's own shortcuts (Ctrl+R, Ctrl+W, F5, F12) stay the browser's; the program
-    // sees the keys all the same.
+    // sees the keys all the same. (The editor's page holds back those the editor binds:
+    // guardEditorPage in web/vw.js.)
     if (e->ctrlKey || e->metaKey || strcmp(e->code, "F5") == 0 || strcmp(e->code, "F12") == 0) return EM_FALSE;
     return taken ? EM_TRUE : EM_FALSE;
 }
