@@ -126,13 +126,14 @@ TEST(DesktopEntries, EachWindowCarriesItsEntrysClassAndIcon) {
                              "", 60);
         });
         // The window the program shows, once its class and icon are set (they come after it
-        // is mapped, and a window given up for another renderer is looked for again): each
-        // look searches the visible windows anew, every 20 ms for a minute at most.
+        // is mapped, and a window given up for another renderer is looked for again): a look
+        // every 50 ms for a minute at most, one X client at a time.
         const std::string name = "Vektorwhirl - " + std::string(w.program);
-        std::string id = Output("export " + on + "; for i in $(seq 3000); do id=$(xdotool search --onlyvisible --name '" + name +
-                                "' 2>/dev/null | head -1); [ -n \"$id\" ] && xprop -id $id WM_CLASS _NET_WM_ICON "
-                                "2>/dev/null | grep -q . && ! xprop -id $id WM_CLASS _NET_WM_ICON 2>/dev/null | "
-                                "grep -q 'not found' && echo $id && break; sleep 0.02; done");
+        std::string id = Output("export " + on + "; id=; for i in $(seq 1200); do "
+                                "[ -n \"$id\" ] || id=$(xdotool search --onlyvisible --name '" + name + "' | head -1); "
+                                "if [ -n \"$id\" ]; then p=$(xprop -id $id WM_CLASS _NET_WM_ICON 2>&1); case \"$p\" in "
+                                "*'not found'*) ;; *WM_CLASS*_NET_WM_ICON*) echo $id; break ;; *) id= ;; esac; fi; "
+                                "sleep 0.05; done");
         if (const size_t end = id.find('\n'); end != std::string::npos) id.erase(end);
         EXPECT_FALSE(id.empty()) << "no window";
         if (!id.empty()) {

@@ -17,7 +17,8 @@
 //   waittitle T    until the window's title (_NET_WM_NAME) is T; then prints it as xprop does
 //   waitgone       until the window has gone (the program ended)
 // Every wait gives up after a minute with a message and exit code 1: a guard for a program
-// that went wrong, never the time the test takes. Polls look every 20 ms.
+// that went wrong, never the time the test takes. The record is looked at every 20 ms; the
+// window (an X client each look) every 50 ms, so a slow server is not crowded with them.
 #pragma once
 #include <string>
 
@@ -68,14 +69,14 @@ wheel() {
 waittitle() {
     local tries=0 now
     while now=$($xprop -id $w _NET_WM_NAME 2>/dev/null); [ "$now" != "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]; do
-        tries=$((tries + 1)); [ $tries -lt 3000 ] || break; sleep 0.02
+        tries=$((tries + 1)); [ $tries -lt 1200 ] || break; sleep 0.05
     done
     echo "$now"
 }
 waitgone() {
     local tries=0
     while $x getwindowname $w >/dev/null 2>&1; do
-        tries=$((tries + 1)); [ $tries -lt 3000 ] || fail "the window stays"; sleep 0.02
+        tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "the window stays"; sleep 0.05
     done
 }
 )";
