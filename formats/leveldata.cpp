@@ -161,6 +161,7 @@ struct Reader {
     LevelData data;
     int startLine = 0;   // the start line's number, 0 before one
     int goalLine = 0;    // the goal line's number
+    int musicLine = 0;   // the music line's number
     std::string fault;   // set by a line that is refused
 };
 
@@ -260,7 +261,29 @@ bool GoalLine(Reader& r, const std::vector<std::string_view>& words, int line) {
     return true;
 }
 
-// The line forms, by their first word. (A later form, a level's music say, is one more row.)
+bool MusicLine(Reader& r, const std::vector<std::string_view>& words, int line) {
+    if (r.musicLine != 0)
+        return Fail(r, "a second music line (the first is on line " + std::to_string(r.musicLine) + ")");
+    if (!WordCount(r, words, 2, 2, "\"music NAME.MUS\"")) return false;
+    const std::string_view name = words[1];
+    const size_t dot = name.find('.');
+    bool ok = dot != std::string_view::npos && dot >= 1 && dot <= 8 && SameWord(name.substr(dot), ".MUS");
+    for (size_t i = 0; ok && i < dot; ++i) {
+        const char c = name[i];
+        ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    }
+    if (!ok)
+        return Fail(r, "the music " + Quoted(name) +
+                           " is not a music file's name (one to eight letters, digits, _ or -, then .MUS)");
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    r.data.music = upper;
+    r.musicLine = line;
+    return true;
+}
+
+// The line forms, by their first word.
 struct LineForm {
     const char* word;
     bool (*read)(Reader& r, const std::vector<std::string_view>& words, int line);
@@ -270,8 +293,9 @@ constexpr LineForm LineForms[] = {
     {"ship", ShipLine},
     {"powerup", PowerUpLine},
     {"goal", GoalLine},
+    {"music", MusicLine},
 };
-static_assert(std::size(LineForms) == 4, "start, ship, powerup, goal");
+static_assert(std::size(LineForms) == 5, "start, ship, powerup, goal, music");
 
 }  // namespace
 
@@ -318,7 +342,7 @@ bool ReadLevelData(std::span<const uint8_t> bytes, LevelData& data, DataFault& f
             for (const LineForm& f : LineForms)
                 if (SameWord(words[0], f.word)) form = &f;
             if (form == nullptr)
-                ok = Fail(r, "unknown word " + Quoted(words[0]) + " (start, ship, powerup or goal)");
+                ok = Fail(r, "unknown word " + Quoted(words[0]) + " (start, ship, powerup, goal or music)");
             else
                 ok = form->read(r, words, line);
         }
@@ -376,6 +400,7 @@ std::string LevelDataTextOf(const LevelData& data) {
     for (const DataPowerUp& powerUp : data.powerUps)
         text += "powerup " + position(powerUp.posX, powerUp.posY) + " " + DataPowerUpName(powerUp.kind) + "\r\n";
     if (data.goalShips) text += "goal ships\r\n";
+    if (!data.music.empty()) text += "music " + data.music + "\r\n";
     return text;
 }
 

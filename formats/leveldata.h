@@ -12,6 +12,7 @@
 //     powerup 10.5 10.5 SpreadFire    power-up: x y kind, or "random"
 //     powerup 11.5 10.5 random
 //     goal ships                      the level ends when no computer ship is left
+//     music THEME2.MUS                the song the level plays as its theme
 //
 // - Positions are in level cells from the map's top-left corner: x the column, y the row,
 //   each a number with an optional fraction of up to six digits ("12.5" is the middle of
@@ -28,7 +29,10 @@
 //   EngineBoost, or random (a kind drawn when the level starts, in file order).
 // - Words are taken in any letter case; blanks and tabs separate them; lines end with
 //   CR LF, LF or CR; a Ctrl-Z ends the file as read.
-// - At most one start line and one goal line. Without a start line the player starts at
+// - "music NAME" names a music file in the game's directory (a DOS name: one to eight
+//   letters, digits, "_" or "-", then ".MUS"; kept in capitals) that plays as the level's
+//   theme; without it the theme goes by the level's number.
+// - At most one start line, one goal line and one music line. Without a start line the player starts at
 //   0 0 with heading 192; "goal ships" needs at least one ship.
 // - Ships, power-ups and thrown power-ups together are at most MaxDataObjects, so that
 //   shots, exhaust and debris still find free slots in the object table.
@@ -77,6 +81,7 @@ struct LevelData {
     std::vector<DataShip> ships;        // in file order: slots 1, 2, ...
     std::vector<DataPowerUp> powerUps;  // in file order, after the ships
     bool goalShips = false;             // "goal ships"
+    std::string music;                  // "music NAME": the theme's file, "" for the rule by number
 
     bool operator==(const LevelData&) const = default;
 };

@@ -1,6 +1,8 @@
 // formats/wav.cpp -- the WAV reader and writer's header.
 #include "formats/wav.h"
 
+#include <cmath>
+
 namespace {
 
 uint32_t Read16(std::span<const uint8_t> b, size_t at) {
@@ -80,6 +82,97 @@ int32_t SampleAt(std::span<const uint8_t> data, const WavFormat& f, uint64_t fra
     return int32_t(int16_t(uint16_t(Read16(data, at))));
 }
 
+//-----------------------------------------------------------------------------
+// Resampling
+//-----------------------------------------------------------------------------
+// A windowed-sinc resampler: each output frame is the sum of the input frames within 32
+// samples of its place (at the lower of the two rates), weighted by a low-pass kernel
+// that passes up to 42 % of that rate and stops from 50 % on by 80 dB (Kaiser window, beta
+// 7.86), so the images of an upsampled sound and the aliases of a downsampled one are
+// at least 80 dB down. The kernel is a table of 512 steps a sample, made with nothing but
+// the four basic operations and the square root (exact in IEEE arithmetic), so that it is
+// the same on every machine; the sums are integers.
+constexpr int KernelHalfWidth = 32;          // samples at the lower rate, each side
+constexpr int KernelSteps = 512;             // table entries a sample
+constexpr double KernelCutoff = 0.46;        // cycles a sample at the lower rate
+constexpr double KernelBeta = 7.86;
+
+// sin(pi * y) by its series, after bringing y to -0.5 .. 0.5.
+double SinPi(double y) {
+    double whole = double(int64_t(y >= 0 ? y + 0.5 : y - 0.5));
+    double r = y - whole;
+    const bool odd = int64_t(whole) % 2 != 0;
+    constexpr double pi = 3.14159265358979323846;
+    const double x = r * pi, x2 = x * x;
+    double term = x, sum = x;
+    for (int k = 1; k < 12; ++k) {
+        term *= -x2 / double((2 * k) * (2 * k + 1));
+        sum += term;
+    }
+    return odd ? -sum : sum;
+}
+
+double BesselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 60; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// The kernel from 0 to KernelHalfWidth samples, in 2^30ths.
+const std::vector<int32_t>& Kernel() {
+    static const std::vector<int32_t> table = [] {
+        std::vector<int32_t> t(size_t(KernelHalfWidth * KernelSteps + 2), 0);
+        const double i0Beta = BesselI0(KernelBeta);
+        for (int i = 0; i <= KernelHalfWidth * KernelSteps; ++i) {
+            const double x = double(i) / KernelSteps;
+            const double arg = 2 * KernelCutoff * x;
+            constexpr double pi = 3.14159265358979323846;
+            const double sinc = i == 0 ? 1.0 : SinPi(arg) / (pi * arg);
+            const double r = x / KernelHalfWidth;
+            const double window = BesselI0(KernelBeta * std::sqrt(1 - r * r)) / i0Beta;
+            t[size_t(i)] = int32_t(2 * KernelCutoff * sinc * window * double(1 << 30) + (sinc >= 0 ? 0.5 : -0.5));
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Resamples one channel of `inFrames` frames at `rate` to `outFrames` at the mix rate.
+void Resample(std::span<const uint8_t> data, const WavFormat& f, uint64_t inFrames, uint32_t channel,
+              uint64_t outFrames, WavSound& sound, uint32_t outChannel) {
+    const std::vector<int32_t>& kernel = Kernel();
+    // Distances in input samples are measured in 1/denominator of a kernel step.
+    const int64_t wider = f.rate > WavMixRate ? f.rate : WavMixRate;
+    const int64_t reach = int64_t(KernelHalfWidth) * wider / WavMixRate;   // input samples each side
+    for (uint64_t i = 0; i < outFrames; ++i) {
+        const uint64_t at = i * f.rate;   // the place in input frames, times WavMixRate
+        const int64_t n = int64_t(at / WavMixRate);
+        const int64_t r = int64_t(at % WavMixRate);
+        int64_t sum = 0, weight = 0;
+        for (int64_t j = n - reach; j <= n + reach + 1; ++j) {
+            if (j < 0 || j >= int64_t(inFrames)) continue;
+            // |j - (n + r / WavMixRate)| at the lower rate, in kernel steps: num / wider.
+            int64_t num = ((j - n) * int64_t(WavMixRate) - r) * KernelSteps;
+            if (num < 0) num = -num;
+            const int64_t index = num / wider;
+            if (index >= int64_t(KernelHalfWidth) * KernelSteps) continue;
+            const int64_t rest = num % wider;
+            const int64_t a = kernel[size_t(index)], b = kernel[size_t(index + 1)];
+            const int64_t c = a + (b - a) * rest / wider;
+            sum += c * SampleAt(data, f, uint64_t(j), channel);
+            weight += c;
+        }
+        // Divided by the weights used, so a constant stays exactly that, ends included.
+        int64_t v = weight > 0 ? (sum >= 0 ? (sum + weight / 2) / weight : (sum - weight / 2) / weight) : 0;
+        if (v > 32767) v = 32767;
+        if (v < -32768) v = -32768;
+        sound.samples[size_t(i) * 2 + outChannel] = int16_t(v);
+    }
+}
+
 }  // namespace
 
 bool DecodeWav(std::span<const uint8_t> bytes, WavSound& sound, std::string& problem) {
@@ -135,20 +228,15 @@ bool DecodeWav(std::span<const uint8_t> bytes, WavSound& sound, std::string& pro
     }
     sound.frames = uint32_t(outFrames);
     sound.samples.resize(size_t(outFrames) * 2);
-    for (uint64_t i = 0; i < outFrames; ++i) {
-        // Position in input frames, 16 bits of fraction.
-        const uint64_t pos = i * format.rate * 65536 / WavMixRate;
-        const uint64_t whole = pos >> 16;
-        const int32_t frac = int32_t(pos & 0xFFFF);
-        const uint64_t next = whole + 1 < inFrames ? whole + 1 : whole;
-        for (uint32_t c = 0; c < 2; ++c) {
-            const uint32_t channel = format.channels == 2 ? c : 0;
-            const int32_t a = SampleAt(data, format, whole, channel);
-            const int32_t b = SampleAt(data, format, next, channel);
-            const int64_t v = int64_t(a) * (65536 - frac) + int64_t(b) * frac;
-            sound.samples[size_t(i) * 2 + c] = int16_t(v >> 16);
-        }
+    if (format.rate == WavMixRate) {
+        for (uint64_t i = 0; i < outFrames; ++i)
+            for (uint32_t c = 0; c < 2; ++c)
+                sound.samples[size_t(i) * 2 + c] = int16_t(SampleAt(data, format, i, format.channels == 2 ? c : 0));
+        return true;
     }
+    for (uint32_t c = 0; c < format.channels; ++c) Resample(data, format, inFrames, c, outFrames, sound, c);
+    if (format.channels == 1)
+        for (uint64_t i = 0; i < outFrames; ++i) sound.samples[size_t(i) * 2 + 1] = sound.samples[size_t(i) * 2];
     return true;
 }
 

@@ -5,8 +5,10 @@
 // PCM (format 1, or WAVE_FORMAT_EXTENSIBLE with the PCM sub-format), 8-bit unsigned or
 // 16-bit signed samples, mono or stereo, at 8,000 to 192,000 frames per second, and a
 // "data" chunk; other chunks are skipped. The sound is turned into 16-bit stereo at the
-// mixer's 48,000 frames per second (linear interpolation, integer arithmetic, so the
-// same file always gives the same samples). Anything else is refused with the reason.
+// mixer's 48,000 frames per second (a windowed-sinc resampler whose images and aliases
+// lie at least 80 dB down; integer arithmetic over a kernel made the same way on every
+// machine, so the same file always gives the same samples). Anything else is refused with
+// the reason.
 #pragma once
 #include <cstdint>
 #include <span>

@@ -34,6 +34,9 @@ VW_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev)
 VW_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils dpkg-dev file desktop-file-utils)
 # What scripts/measure-window.sh needs: a virtual display, keys sent to it, screenshots.
 VW_MEASURE_PACKAGES=(xvfb xauth xdotool imagemagick)
+# What scripts/measure-sound.sh needs: sox, for the effect files' silent stand-ins and the
+# mix's figures.
+VW_SOUND_MEASURE_PACKAGES=(sox)
 # What the fuzz targets need (scripts/fuzz.sh): clang with libFuzzer and its sanitizers.
 VW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What scripts/web.sh needs to build the web site: Debian's emscripten (which brings

@@ -4,8 +4,10 @@
 # without a graphics card (--disable-gpu: everything drawn and composited on the processor),
 # then prints the processor time of the whole browser (all its processes, from /proc, as a
 # share of one core) and the frames the page showed, over MEASURE_SECONDS (default 20):
-# the game at rest on level 0, the same tab in the background, the editor at rest, and an
-# empty tab for the browser's own share. A measurement, not a test.
+# the game at rest on level 0, the same tab in the background, the floor (a page showing the
+# game's picture at its size: still, and put anew every display frame), the editor at rest,
+# and an empty tab for the browser's own share. MEASURE_THREADS=1 lists the threads that
+# took the time in each run. A measurement, not a test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/web.sh"

@@ -54,8 +54,11 @@ else
 fi
 [ -d "$native/run" ] || skip "no bundled files in $native/run"
 
-# The programs.
-if ! log=$(emcmake cmake -S "$root/web" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release -DVW_WERROR=ON 2>&1); then
+# The programs (and for the tests the platform's probe, which the site never links to).
+probe=OFF
+[ "$mode" = test ] && probe=ON
+if ! log=$(emcmake cmake -S "$root/web" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release -DVW_WERROR=ON \
+               -DVW_WEB_PROBE=$probe 2>&1); then
     echo "$log" >&2
     exit 1
 fi
@@ -64,7 +67,7 @@ cmake --build "$out/wasm" -j"$jobs" >/dev/null
 # The site: the start page, one page per program, the programs and the bundled files.
 rm -rf "$site"
 mkdir -p "$site/bundled"
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/vw.js" "$site/"
+cp "$root/web/index.html" "$root/web/style.css" "$root/web/vw.js" "$root/web/levels.js" "$site/"
 page() {   # page FILE PROGRAM TITLE HELP
     sed -e "s|@PROGRAM@|$2|g" -e "s|@TITLE@|$3|g" -e "s|@HELP@|$4|g" "$root/web/program.html.in" >"$site/$1"
 }
@@ -77,6 +80,10 @@ page levelgen.html levelgen "the level generator" \
 for program in VEKTRO worldedit levelgen; do
     cp "$out/wasm/$program.js" "$out/wasm/$program.wasm" "$site/"
 done
+if [ "$probe" = ON ]; then
+    page probe.html platform_probe "the platform probe" "The platform's probe program, for the browser tests."
+    cp "$out/wasm/platform_probe.js" "$out/wasm/platform_probe.wasm" "$site/"
+fi
 names=()
 for file in "$native/run"/*; do
     [ -f "$file" ] || continue

@@ -13,9 +13,12 @@
 //
 // Query parameters: args=... (the program's command line, split at blanks); VW_*=... (the
 // platform's settings, as environment variables; VW_SCALE also from the page's choice);
-// script=URL (fetched to /tmp/vw-script and given as VW_SCRIPT); childscript=URL (the same
+// pads=on|off (game pads asked for or not, over the page's choice); script=URL (fetched to
+// /tmp/vw-script and given as VW_SCRIPT); childscript=URL (the same
 // for VW_CHILD_SCRIPT, the script of a program this one starts); store=memory (a player's
-// directory that is not kept, for tests); child=1 (the page is a program started by the
+// directory that is not kept, for tests); audiorate=N (the page's audio context at N frames
+// a second, as a browser that will not run it at the device's rate would: the worklet then
+// resamples, for tests); child=1 (the page is a program started by the
 // page around it, as the editor's F5 starts the game: its files are the ones the parent
 // gives, nothing of them is kept, and its end is told to the parent).
 //
@@ -23,8 +26,9 @@
 // place until that one ends; the page says what is going on.
 //
 // The program reaches the page through Module.vw (platform/browser/machine.cpp): present,
-// screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting, and
-// for the sound device audioOpen and audioClose (platform/browser/audio.cpp).
+// screenShown, toggleFullscreen, outputWidth, outputHeight, cssToOutput, inputWaiting,
+// padsWanted (platform/browser/gamepads.cpp), and for the sound device audioOpen and
+// audioClose (platform/browser/audio.cpp). The tests read framesShown and placement.
 "use strict";
 
 var Module = (function () {
@@ -38,7 +42,13 @@ var Module = (function () {
     const status = $("status");
     const PlayerDir = "/player";
     const BundledDir = "/bundled";
-    const ScaleModes = ["aspect", "integer", "nearest"];
+    const screenScale = (query.get("VW_SCALE") || localStorage.getItem("vw-scale") || "aspect").toLowerCase();
+    // Game pads: a browser asked for them once watches them from then on, at a cost to a
+    // page at rest (a tenth of the game's), so the page asks only once the player has
+    // ticked "Game pads" (each program's choice kept; pads=on or pads=off in the query
+    // overrides it).
+    const padsKey = "vw-pads-" + program;
+    let padsWanted = (query.get("pads") || localStorage.getItem(padsKey) || "off") === "on";
 
     //-------------------------------------------------------------------------
     // Console: standard output and error into the page, the input line as standard input
@@ -91,18 +101,16 @@ var Module = (function () {
     //-------------------------------------------------------------------------
     // Screen
     //-------------------------------------------------------------------------
-    const small = document.createElement("canvas");   // the 320 x 200 picture
-    small.width = 320;
-    small.height = 200;
-    const smallContext = small.getContext("2d");
-    const picture = smallContext.createImageData(320, 200);
-    const context = canvas.getContext("2d", { alpha: false });
+    // The canvas covers the screen (the holder) in its real pixels, and the browser machine
+    // scales the frame into it: the browser scales nothing. Desynchronized, a changed canvas
+    // goes to the display without the page's own drawing of a frame.
+    const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
+    let picture = null;          // ImageData over the machine's pixels in the program's memory
     let framesShown = 0;
+    let framePlace = { x: 0, y: 0, w: 0, h: 0 };   // where the frame is in the canvas
 
-    // The screen's place on the page (the holder) in real pixels: where PlaceFrame puts the
-    // frame. The canvas covers the frame's rectangle in it; the browser's compositor scales
-    // the canvas's pixels to that rectangle (smoothly, or as whole pixels for the
-    // nearest-neighbour modes), so no full-size picture is drawn by the page itself.
+    // The screen's size on the page (the holder) in real pixels: the canvas's size, in
+    // which PlaceFrame puts the frame.
     let outputW = 1, outputH = 1;
     function fitOutput() {
         const ratio = window.devicePixelRatio || 1;
@@ -118,64 +126,209 @@ var Module = (function () {
         if (fitOutput() && Module._BrowserRedrawWanted) Module._BrowserRedrawWanted();
     }
 
-    let placed = "";
-    function placeCanvas(width, height, x, y, w, h, smooth) {
-        if (canvas.width !== width || canvas.height !== height) {
-            canvas.width = width;
-            canvas.height = height;
-        }
+    // The largest screen of the chosen scaling that fits beside the page's other parts:
+    // the whole width of the page, and its height less the header and the tools under the
+    // screen, so that the tools stay in view. 4:3 for the 4:3 modes; for whole multiples
+    // the largest multiple of 320 x 200 that fits, in real pixels.
+    let fittedFor = "";
+    function fitScreen() {
+        if (document.fullscreenElement === holder) return;
         const ratio = window.devicePixelRatio || 1;
-        const place = [x / ratio, y / ratio, w / ratio, h / ratio, smooth].join(" ");
-        if (place === placed) return;
-        placed = place;
-        canvas.style.left = x / ratio + "px";
-        canvas.style.top = y / ratio + "px";
-        canvas.style.width = w / ratio + "px";
-        canvas.style.height = h / ratio + "px";
-        canvas.style.imageRendering = smooth ? "auto" : "pixelated";
+        const main = holder.parentElement;
+        const style = getComputedStyle(main);
+        const width = main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        const tools = $("tools");
+        const top = main.getBoundingClientRect().top + window.scrollY + parseFloat(style.paddingTop);   // the screen comes first
+        const height = window.innerHeight - top - (tools ? tools.offsetHeight : 0) - parseFloat(style.paddingBottom);
+        let w, h;
+        if (screenScale === "integer") {
+            const k = Math.max(1, Math.floor(Math.min(width * ratio / 320, height * ratio / 200)));
+            w = 320 * k / ratio;
+            h = 200 * k / ratio;
+        } else {
+            w = Math.max(160, Math.min(width, height * 4 / 3));
+            w = Math.floor(w * ratio / 4) * 4 / ratio;   // whole real pixels, 4:3 exactly
+            h = w * 3 / 4;
+        }
+        const fitted = w + "x" + h;
+        if (fitted === fittedFor) return;
+        fittedFor = fitted;
+        holder.style.setProperty("--screen-width", w + "px");
+        holder.style.setProperty("--screen-height", h + "px");
+    }
+
+    // The canvas at width x height real pixels over the whole screen; true when that
+    // changed it (which clears it).
+    function sizeCanvas(width, height) {
+        if (canvas.width === width && canvas.height === height) return false;
+        const ratio = window.devicePixelRatio || 1;
+        canvas.width = width;
+        canvas.height = height;
+        canvas.style.left = "0px";
+        canvas.style.top = "0px";
+        canvas.style.width = width / ratio + "px";
+        canvas.style.height = height / ratio + "px";
+        canvas.style.imageRendering = "pixelated";
+        return true;
     }
 
     //-------------------------------------------------------------------------
-    // Sound: the device's mix pulled in blocks into the browser's audio
+    // Sound: the device's mix fed to an AudioWorklet on the browser's audio thread
     //-------------------------------------------------------------------------
-    let audio = null;          // the AudioContext, while the device is open
-    let audioNode = null;      // its script processor
-    const AudioBlock = 2048;   // frames a pull asks for (43 ms at 48,000 per second)
-    let audioPulls = 0;        // blocks pulled, for the tests
-    let audioHeard = 0;        // and of them, blocks that were not silent
+    // The worklet keeps a small queue of the mix (AudioQueued frames, 16 ms at 48,000 a
+    // second; never more than AudioMostQueued, 30 ms) and asks for more on its port as it
+    // plays it; the page answers from the program's own thread, whenever the program gives
+    // it back to the browser (every wait and every frame), with the frames the device mixes
+    // for it (BrowserAudioPull). The context runs at the device's 48,000 a second where the
+    // browser takes that rate (it then resamples to the hardware itself); where it does
+    // not, the worklet resamples with a windowed-sinc filter (16 taps a side, Kaiser).
+    let audio = null;             // the AudioContext, while the device is open
+    let audioNode = null;         // its worklet node, once the module has loaded
+    const AudioQueued = 768;      // frames the worklet keeps ready (16 ms at 48,000)
+    const AudioMostQueued = 1440; // frames it ever holds (30 ms)
+    let audioPulls = 0;           // requests answered, for the tests
+    let audioHeard = 0;           // and of them, answers that were not silent
+    let audioMostHeld = 0;        // the most frames the worklet reported holding
+    let audioRate = 48000;        // the device's rate
+
+    // The worklet's source: a queue of 16-bit stereo frames at the device's rate, played
+    // out at the context's rate.
+    const AudioWorkletSource = `
+class VwFeed extends AudioWorkletProcessor {
+    constructor(options) {
+        super();
+        const o = options.processorOptions;
+        this.ratio = o.rate / sampleRate;          // device frames a context frame
+        this.queued = o.queued;
+        this.most = o.most;
+        this.left = new Float32Array(o.most + 64);
+        this.right = new Float32Array(o.most + 64);
+        this.count = 0;                            // frames held, from index 0
+        this.place = 0;                            // the next frame's place in them (resampling)
+        this.asked = 0;                            // frames asked for and not yet come
+        this.started = false;
+        // The kernel of the resampler: 16 zero crossings a side at the lower rate,
+        // 64 steps a sample.
+        this.taps = 16;
+        this.kernel = new Float32Array(this.taps * 64 + 2);
+        const i0 = x => { let s = 1, t = 1; for (let k = 1; k < 40; ++k) { t *= (x / (2 * k)) ** 2; s += t; } return s; };
+        const beta = 7, norm = i0(beta);
+        for (let i = 0; i <= this.taps * 64; ++i) {
+            const x = i / 64, r = x / this.taps;
+            const sinc = i === 0 ? 1 : Math.sin(Math.PI * 2 * 0.45 * x) / (Math.PI * 2 * 0.45 * x);
+            this.kernel[i] = 2 * 0.45 * sinc * i0(beta * Math.sqrt(Math.max(0, 1 - r * r))) / norm;
+        }
+        this.port.onmessage = e => this.take(e.data);
+        this.ask();
+    }
+    take(block) {
+        const n = block.length / 2;
+        this.asked = Math.max(0, this.asked - n);
+        const room = this.left.length - this.count;
+        const k = Math.min(n, room);
+        for (let i = 0; i < k; ++i) {
+            this.left[this.count + i] = block[2 * i] / 32768;
+            this.right[this.count + i] = block[2 * i + 1] / 32768;
+        }
+        this.count += k;
+        this.started = true;
+    }
+    ask() {
+        const want = this.queued - this.count - this.asked;
+        if (want >= 128) {
+            const n = Math.min(want, this.most - this.count - this.asked);
+            if (n > 0) {
+                this.asked += n;
+                this.port.postMessage({ frames: n, held: this.count });
+            }
+        }
+    }
+    drop(n) {
+        this.left.copyWithin(0, n, this.count);
+        this.right.copyWithin(0, n, this.count);
+        this.count -= n;
+    }
+    process(inputs, outputs) {
+        const out = outputs[0], l = out[0], r = out[1] || out[0];
+        if (this.ratio === 1) {
+            const n = Math.min(l.length, this.count);
+            for (let i = 0; i < n; ++i) { l[i] = this.left[i]; r[i] = this.right[i]; }
+            for (let i = n; i < l.length; ++i) { l[i] = 0; r[i] = 0; }
+            this.drop(n);
+        } else {
+            // Each output frame from the frames around its place, weighted by the kernel
+            // (scaled to the lower of the two rates).
+            const scale = Math.min(1, 1 / this.ratio), reach = Math.ceil(this.taps / scale);
+            for (let i = 0; i < l.length; ++i) {
+                const at = this.place;
+                const n = Math.floor(at);
+                if (n + reach + 1 >= this.count) { l[i] = 0; r[i] = 0; continue; }
+                let sl = 0, sr = 0, w = 0;
+                for (let j = Math.max(0, n - reach); j <= n + reach + 1; ++j) {
+                    const x = Math.abs(j - at) * scale * 64, k = Math.floor(x);
+                    if (k >= this.taps * 64) continue;
+                    const c = this.kernel[k] + (this.kernel[k + 1] - this.kernel[k]) * (x - k);
+                    sl += c * this.left[j];
+                    sr += c * this.right[j];
+                    w += c;
+                }
+                l[i] = w > 0 ? sl / w : 0;
+                r[i] = w > 0 ? sr / w : 0;
+                this.place += this.ratio;
+            }
+            // Keep what the next frames still reach back to.
+            const keep = Math.max(0, Math.floor(this.place) - reach - 1);
+            if (keep > 0) { this.drop(keep); this.place -= keep; }
+        }
+        this.ask();
+        return true;
+    }
+}
+registerProcessor("vw-feed", VwFeed);
+`;
 
     function audioOpen(rate) {
         const Context = window.AudioContext || window.webkitAudioContext;
         if (!Context) return false;
+        audioRate = rate;
+        const forced = Number(query.get("audiorate")) || 0;
         try {
+            if (forced) throw new Error("the page's audio rate is set");
             audio = new Context({ sampleRate: rate, latencyHint: "interactive" });
         } catch (e) {
-            try { audio = new Context(); } catch (e2) { audio = null; return false; }
+            try {
+                audio = new Context(forced ? { sampleRate: forced, latencyHint: "interactive" } : { latencyHint: "interactive" });
+            } catch (e2) { audio = null; return false; }
         }
-        audioNode = audio.createScriptProcessor(AudioBlock, 0, 2);
-        audioNode.onaudioprocess = event => {
-            const out = event.outputBuffer;
-            const left = out.getChannelData(0), right = out.getChannelData(1);
-            // The context's own rate where the browser would not take the device's.
-            const frames = Math.max(1, Math.round(out.length * rate / audio.sampleRate));
-            const at = Module._BrowserAudioPull(frames) >> 1;
-            ++audioPulls;
-            const samples = Module.HEAP16;
-            let heard = false;
-            for (let i = 0; i < frames * 2 && !heard; ++i) heard = samples[at + i] !== 0;
-            if (heard) ++audioHeard;
-            for (let i = 0; i < out.length; ++i) {
-                const f = Math.min(frames - 1, Math.floor(i * frames / out.length));
-                left[i] = samples[at + 2 * f] / 32768;
-                right[i] = samples[at + 2 * f + 1] / 32768;
-            }
-        };
-        audioNode.connect(audio.destination);
+        if (!audio.audioWorklet) { audio.close().catch(() => {}); audio = null; return false; }
+        const context = audio;
+        const url = URL.createObjectURL(new Blob([AudioWorkletSource], { type: "application/javascript" }));
+        context.audioWorklet.addModule(url).then(() => {
+            URL.revokeObjectURL(url);
+            if (audio !== context) return;   // closed meanwhile
+            audioNode = new AudioWorkletNode(context, "vw-feed", {
+                numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+                processorOptions: { rate: rate, queued: Math.round(AudioQueued * rate / 48000),
+                                    most: Math.round(AudioMostQueued * rate / 48000) } });
+            audioNode.port.onmessage = e => {
+                if (!audioNode) return;
+                audioMostHeld = Math.max(audioMostHeld, e.data.held + e.data.frames);
+                const frames = e.data.frames;
+                const at = Module._BrowserAudioPull(frames) >> 1;
+                ++audioPulls;
+                const block = Module.HEAP16.slice(at, at + frames * 2);
+                let heard = false;
+                for (let i = 0; i < block.length && !heard; ++i) heard = block[i] !== 0;
+                if (heard) ++audioHeard;
+                audioNode.port.postMessage(block, [block.buffer]);
+            };
+            audioNode.connect(context.destination);
+        }).catch(() => { URL.revokeObjectURL(url); });
         return true;
     }
 
     function audioClose() {
-        if (audioNode) audioNode.disconnect();
+        if (audioNode) { audioNode.port.onmessage = null; audioNode.disconnect(); }
         if (audio) audio.close().catch(() => {});
         audioNode = null;
         audio = null;
@@ -189,26 +342,33 @@ var Module = (function () {
     const vw = {
         audioOpen: audioOpen,
         audioClose: audioClose,
-        audioState() { return { state: audio ? audio.state : "none", pulls: audioPulls, heard: audioHeard }; },
-        present(rgba, scale, x, y, w, h) {
-            picture.data.set(rgba);
-            if (ScaleModes[scale] === "aspect") {
-                // Sharp pixels: a whole-number nearest-neighbour pre-scale at least the
-                // frame's size, which the compositor scales smoothly to it.
-                const kx = Math.max(1, Math.ceil(w / 320)), ky = Math.max(1, Math.ceil(h / 200));
-                smallContext.putImageData(picture, 0, 0);
-                placeCanvas(320 * kx, 200 * ky, x, y, w, h, true);
-                context.imageSmoothingEnabled = false;
-                context.drawImage(small, 0, 0, canvas.width, canvas.height);
-            } else {
-                placeCanvas(320, 200, x, y, w, h, false);
-                context.putImageData(picture, 0, 0);
+        audioState() {
+            return { state: audio ? audio.state : "none", pulls: audioPulls, heard: audioHeard,
+                     worklet: audioNode !== null, rate: audio ? audio.sampleRate : 0,
+                     mostHeldMs: audioMostHeld * 1000 / audioRate };
+        },
+        // A shown frame: the canvas's pixels (width x height RGBA bytes at `at` in the
+        // program's memory heap), of which the rectangle (left, top) .. (right, bottom)
+        // changed; the frame's place.
+        present(heap, at, width, height, left, top, right, bottom, x, y, w, h) {
+            if (sizeCanvas(width, height)) {
+                left = top = 0;
+                right = width;
+                bottom = height;
             }
+            if (!picture || picture.data.buffer !== heap.buffer || picture.data.byteOffset !== at ||
+                picture.width !== width || picture.height !== height)
+                picture = new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4), width, height);
+            if (right > left && bottom > top) context.putImageData(picture, 0, 0, left, top, right - left, bottom - top);
+            framePlace = { x, y, w, h };
             ++framesShown;
         },
+        placement() { return framePlace; },
+        padsWanted() { return padsWanted; },
         screenShown(shown) {
             holder.classList.toggle("shown", shown);
             if (shown) {
+                fitScreen();
                 fitOutput();
                 canvas.focus();
             } else if (document.fullscreenElement) {
@@ -222,8 +382,9 @@ var Module = (function () {
                 holder.requestFullscreen().catch(() => {});
             }
         },
-        outputWidth() { fitOutput(); return outputW; },
-        outputHeight() { fitOutput(); return outputH; },
+        // The screen's size as last looked at: on showing it and on every change of size.
+        outputWidth() { return outputW; },
+        outputHeight() { return outputH; },
         cssToOutput() { return window.devicePixelRatio || 1; },
         inputWaiting() { return inputBytes.length > 0; },
         framesShown() { return framesShown; },
@@ -590,6 +751,19 @@ var Module = (function () {
         if (status) status.textContent = text;
     }
 
+    // The end of the program, where its screen was: what happened, the console's last
+    // lines, and a button that starts it again.
+    const EndLines = 12;
+    function showEnd(what) {
+        setStatus(what);
+        $("ended-what").textContent = what;
+        const lines = consoleView.textContent.replace(/\s+$/, "").split("\n");
+        $("ended-lines").textContent = lines.slice(-EndLines).join("\n");
+        $("ended-lines").hidden = lines.join("").trim() === "";
+        $("ended").hidden = false;
+        $("again").focus();
+    }
+
     function wirePage() {
         lineInput.addEventListener("keydown", e => { if (e.key === "Enter") { e.preventDefault(); enterLine(); } });
         holder.addEventListener("contextmenu", e => e.preventDefault());
@@ -605,12 +779,32 @@ var Module = (function () {
             setStatus("The scaling applies when the program starts again.");
         });
         $("again").addEventListener("click", () => location.reload());
+        const pads = $("pads");
+        if (pads) {
+            pads.checked = padsWanted;
+            pads.addEventListener("change", () => {
+                padsWanted = pads.checked;
+                localStorage.setItem(padsKey, padsWanted ? "on" : "off");
+                canvas.focus();
+            });
+        }
         for (const type of ["keydown", "mousedown", "touchstart"]) window.addEventListener(type, resumeAudio, true);
-        window.addEventListener("resize", redrawWanted);
+        window.addEventListener("resize", () => { fitScreen(); redrawWanted(); });
         // Leaving the page: what is still to be written goes to IndexedDB now.
         window.addEventListener("pagehide", () => { if (syncTimer) { clearTimeout(syncTimer); persistNow(); } });
-        document.addEventListener("fullscreenchange", () => setTimeout(redrawWanted, 0));
-        if (window.ResizeObserver) new ResizeObserver(redrawWanted).observe(holder);
+        document.addEventListener("fullscreenchange", () => { fittedFor = ""; fitScreen(); setTimeout(redrawWanted, 0); });
+        if (window.ResizeObserver) {
+            new ResizeObserver(redrawWanted).observe(holder);
+            // The tools wrapping into more lines (or fewer) change the room for the screen.
+            new ResizeObserver(() => fitScreen()).observe($("tools"));
+        }
+        fitScreen();
+        // The end of a program unwinds its stack with emscripten's ExitStatus, which from a
+        // wait's resumption reaches the page's top level: that is the program's end, said on
+        // the page (onExit), not a fault.
+        const isExit = x => x !== null && typeof x === "object" && x.name === "ExitStatus";
+        window.addEventListener("unhandledrejection", e => { if (isExit(e.reason)) e.preventDefault(); });
+        window.addEventListener("error", e => { if (isExit(e.error)) e.preventDefault(); });
     }
 
     wirePage();
@@ -647,8 +841,7 @@ var Module = (function () {
         onExit: code => {
             flushConsole();
             vw.screenShown(false);
-            setStatus(program + " has ended (exit code " + code + ").");
-            $("again").hidden = false;
+            showEnd(program + " has ended (exit code " + code + ").");
             refreshLevelList();
             const done = () => {
                 window.vwExitCode = code;
@@ -658,9 +851,9 @@ var Module = (function () {
         },
         onAbort: what => {
             flushConsole();
+            vw.screenShown(false);
             say("The program stopped: " + what);
-            setStatus(program + " stopped.");
-            $("again").hidden = false;
+            showEnd(program + " stopped.");
             window.vwExitCode = -2;
             if (parentVw) parentVw.childEnded(-2);
         },

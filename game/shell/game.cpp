@@ -204,6 +204,7 @@ void StartGame() {
     SetTickHook(PaletteCycleTick);
     PopulateLevel();
     StartLevelGoal();
+    StartLevelMusic(LevelNumber);
     if (HelpRequested)
         ShowHelpScreens();
 }
@@ -235,6 +236,7 @@ bool StartNextLevel() {
     ForgetMapPictures();
     PopulateLevel();
     StartLevelGoal();
+    StartLevelMusic(LevelNumber);
     SetTickHook(PaletteCycleTick);
     return true;
 }

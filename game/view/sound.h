@@ -35,15 +35,20 @@ enum SoundEffect : uint8_t {
     SoundEffectCount
 };
 
-// Reads the [Sound] section of VEKTRO.INI, starts the sound device and loads the effects.
-// A Volume beyond 0..100 counts as the nearer end, however far beyond; a KeyMute that is
-// not a scan code 1..127 gets one line naming it, and M mutes. A missing effect file is
-// silence; a file the device refuses, or a name that is no file that can be read (a FIFO,
-// a device, a directory, a broken link), gets one line naming it.
+// Reads the [Sound] section of VEKTRO.INI, starts the sound device and loads the effects
+// and the music. A Volume or Music beyond 0..100 counts as the nearer end, however far
+// beyond; a KeyMute that is not a scan code 1..127 gets one line naming it, and M mutes.
+// A missing effect or music file is silence; a file the device refuses, or a name that is
+// no file that can be read (a FIFO, a device, a directory, a broken link), gets one line
+// naming it.
 void LoadSoundEffects();
 
+// A level starts: its theme plays from its start, looping: the song its data file names
+// (LevelPopulation.music), else THEME1.MUS for even levels and THEME2.MUS for odd ones.
+void StartLevelMusic(int32_t level);
+
 // Plays an effect where the object is: panned by its place on the screen, quieter the
-// farther it lies beyond the screen's edge.
+// farther it lies from the player's ship.
 void PlayEffectAt(SoundEffect effect, const GameObject& where);
 
 // The effect of a ship's gun or missile firing with these fire-mode bits.
@@ -53,10 +58,11 @@ void PlayFireEffect(const GameObject& ship, uint8_t weapon, uint8_t mode, bool r
 inline SoundEffect PickUpEffect(uint8_t kind) { return SoundEffect(EffectPickUpJump + kind); }
 
 // After every simulation step: the thrust loop follows the thrust key, the landing of
-// the player's ship is heard.
+// the player's ship is heard, and its loss plays the sting.
 void SoundAfterStep();
 
-// Once a frame: the mute key mutes and unmutes.
+// Once a frame: the mute key mutes and unmutes (effects and music), and the level's goal
+// reached plays the jingle.
 void SoundAfterFrame();
 
 // The [Sound] settings as read.
@@ -64,9 +70,15 @@ struct SoundSettings {
     uint8_t volume;    // 0..100
     bool on;
     uint8_t muteKey;   // scan code
+    uint8_t music;     // 0..100, the music's volume under the master volume
 };
 extern SoundSettings SoundConfig;
 
 // Where a point of the world falls for the ear: pan -127..127 by its place across the
-// screen, and the volume left of 0..255 (0 too far to hear).
+// screen, and the volume left of 0..255 by its distance from the player's ship (0 too
+// far to hear).
 void PlaceSound(int32_t posX, int32_t posY, uint8_t volume, uint8_t& heard, int8_t& pan);
+
+// One instance's variation, from the sound's own random source: the volume changed by
+// -1 .. +1 dB, and a pitch of 970 .. 1030 per mille.
+void VaryInstance(uint8_t& volume, uint16_t& pitch);

@@ -1,11 +1,13 @@
 // platform/browser/audio.cpp -- the sound device's output in the page: the browser's Web
-// Audio, at the device's 48,000 frames per second where the browser takes that rate.
+// Audio, at the device's 48,000 frames per second where the browser takes that rate (the
+// page's worklet resamples it where it does not).
 //
-// The page's script (web/vw.js) makes the audio context and pulls the mix in blocks from
-// a script processor on the page's thread (BrowserAudioPull), which runs only while the
-// program waits or shows a frame: the mixer's voices are never touched from two places at
-// once. Browsers let a page's audio start only after a key or a click; the page resumes
-// the context at the first one.
+// The page's script (web/vw.js) makes the audio context and an AudioWorklet that keeps a
+// queue of at most 30 ms of the mix; the worklet asks for more on its port, and the page
+// answers on its own thread by pulling the mix here (BrowserAudioPull), which runs only
+// while the program waits or shows a frame: the mixer's voices are never touched from two
+// places at once. Browsers let a page's audio start only after a key or a click; the page
+// resumes the context at the first one.
 #include <emscripten.h>
 
 #include <cstdint>

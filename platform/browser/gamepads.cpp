@@ -6,9 +6,12 @@
 // known places (button 0 the bottom face button, 12..15 the D-pad, 6 and 7 the triggers;
 // axes 0..3 the two sticks). Others are left alone, as SDL leaves alone a pad its
 // database does not know. Browsers show a pad to a page only after one of its buttons has
-// been pressed.
+// been pressed. A browser that is asked for pads watches them from then on, which costs a
+// page at rest more than all else; the page's "Game pads" choice (web/vw.js) says whether
+// to ask, and with it off the pads the page had are unplugged.
 //
 // Sections: [State] [Browser pads] [Script pads] [Start and end]
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cmath>
@@ -69,11 +72,30 @@ int32_t TriggerValue(double v) {
 //-----------------------------------------------------------------------------
 // [Browser pads]
 //-----------------------------------------------------------------------------
+namespace {
+// clang-format off
+EM_JS(int, BrowserPadsWanted, (), {
+    return Module.vw && Module.vw.padsWanted ? (Module.vw.padsWanted() ? 1 : 0) : 1;
+});
+// clang-format on
+
+void UnplugBrowserPads() {
+    for (int i = 0; i < PadSlots; ++i) {
+        if (browserPads[i].plugged) PadUnplugged(BrowserPadId(i));
+        browserPads[i] = BrowserPad{};
+    }
+}
+}  // namespace
+
 void BrowserGamepadsPoll() {
     if (!padsStarted || padsUnsupported || HeadlessMachine()) return;
     const double now = emscripten_get_now();
     if (now - lastPollMs < 16) return;
     lastPollMs = now;
+    if (!BrowserPadsWanted()) {
+        UnplugBrowserPads();
+        return;
+    }
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) {
         padsUnsupported = true;
         return;

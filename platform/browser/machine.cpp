@@ -2,18 +2,24 @@
 // and clock, as the window machine gives them with SDL.
 //
 // Mode 13h shows the page's screen (#screen-holder with its canvas) and text mode hides it
-// again. The frame goes through the DAC into a 320 x 200 picture that the page's script
-// (web/vw.js) shows, placed as the window places it (PlaceFrame) in the screen's real
-// pixels: 4:3 with sharp pixels (a whole-number nearest-neighbour pre-scale, then a smooth
-// scale) by default, or whole multiples of square pixels, or plain nearest (VW_SCALE).
+// again. The canvas has the screen's own size in real pixels, and the frame is scaled into
+// it here, by the window's processor-path scaler (platform/window/scaler.h), placed as the
+// window places it (PlaceFrame): 4:3 with sharp pixels by default, or whole multiples of
+// square pixels, or plain nearest (VW_SCALE). Only what differs from the frame shown
+// before (pixels, or their colours) is scaled, run of rows by run of rows, each over the
+// columns that changed in it, and the page's script (web/vw.js) puts only the rectangle
+// of the canvas they cover, so the browser composites no more than changed and scales
+// nothing itself.
 //
 // The program's waits are real waits: WaitForInterrupt sleeps (emscripten_sleep, which
 // with ASYNCIFY gives the page back to the browser) until the next timer tick or input,
-// and a frame copy waits for the browser's next animation frame, so frames are shown in
-// step with the display. In a tab in the background the browser sends no animation frames
-// and slows its timers down: the program then shows about one frame a second and sleeps
-// in between. Time moves for the program as on the other machines, only at its waits and
-// frame copies; keys and the pointer fall due at the next tick boundary.
+// and a shown frame waits until a display period after the last one, at the middle between
+// two timer ticks (platform/host/pacing.h), as the window's processor path paces its
+// frames; the browser shows a changed canvas at its next display frame. A page in the
+// background stops the machine clock: the program's next wait or frame then waits, with no
+// timer, until the page is in view again, and the clock goes on from where it stood. Time
+// moves for the program as on the other machines, only at its waits and frame copies;
+// keys and the pointer fall due at the next tick boundary.
 //
 // Keys come as KeyboardEvent.code (the key's place, whatever the layout) and go to the
 // program as scan code set 1 bytes: repeats of the browser's key repeat as repeated make
@@ -26,11 +32,13 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "platform/browser/browser.h"
 #include "platform/host/inside.h"
+#include "platform/host/pacing.h"
 #include "platform/host/padkeys.h"
 #include "platform/pc/delivery.h"
 #include "platform/pc/inside.h"
@@ -40,6 +48,7 @@
 #include "platform/pc/settings.h"
 #include "platform/pc/video.h"
 #include "platform/window/inside.h"
+#include "platform/window/scaler.h"
 
 //-----------------------------------------------------------------------------
 // [State]
@@ -56,13 +65,21 @@ bool altEnterHeld[2];                // Enter / NumpadEnter went down with Alt: 
 uint16_t pointerButtons;             // mouse buttons down, driver bits
 uint8_t presentedVideo[ScreenBytes]; // video memory as last presented
 uint8_t presentFrame[ScreenBytes];   // the frame being presented, cursor drawn in
-uint32_t presentPixels[ScreenBytes]; // and through the DAC, as RGBA bytes for the canvas
+uint8_t shownFrame[ScreenBytes];     // the frame the canvas shows, cursor drawn in
+uint32_t shownColours[256];          // and the colours it was scaled with (RGBA bytes)
+bool shownValid;                     // canvasPixels hold shownFrame as layout scales it
+ScaleLayout layout;                  // the frame's scaling into the canvas
+std::vector<uint32_t> canvasPixels;  // the canvas's pixels as last put, RGBA bytes
+FramePacing pacing = StartFramePacing(true, false, 60);   // shown frames a display period apart
 uint16_t presentedCursor[3];         // cursor x, y and counter as last presented
 bool presentNeeded = true;           // something besides video memory changed the picture
 double lastCheckMs;                  // page time of the last look for changes
 bool machineClockRunning;            // the program has waited or shown a frame: the clock runs
 double machineClockZeroMs;           // page time when it started
 double lastYieldMs;                  // page time the program last gave the page a turn
+bool pageHidden;                     // the page is in the background: the machine clock stands
+double hiddenSinceMs;                // page time when it went there
+double hiddenMs;                     // page time spent there before, which the clock leaves out
 
 constexpr double CheckIntervalMs = 16;    // looks for changes at most this often
 constexpr double IdleWaitMs = 100;        // a wait with nothing due looks around this often
@@ -72,8 +89,11 @@ constexpr double IdleWaitMs = 100;        // a wait with nothing due looks aroun
 // [The page's side] -- web/vw.js keeps these under Module.vw
 //-----------------------------------------------------------------------------
 // clang-format off
-EM_JS(void, BrowserPresentPicture, (const uint8_t* rgba, int scale, int x, int y, int w, int h), {
-    if (Module.vw) Module.vw.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), scale, x, y, w, h);
+// The canvas's pixels (width x height, RGBA bytes), of which the rectangle from (left, top)
+// to (right, bottom), excluded, changed; the frame's place in them.
+EM_JS(void, BrowserPresentPicture, (const uint32_t* pixels, int width, int height, int left, int top, int right,
+                                    int bottom, int x, int y, int w, int h), {
+    if (Module.vw) Module.vw.present(HEAPU8, pixels, width, height, left, top, right, bottom, x, y, w, h);
 });
 EM_JS(void, BrowserScreenShown, (int shown), {
     if (Module.vw) Module.vw.screenShown(shown != 0);
@@ -93,14 +113,19 @@ EM_JS(int, BrowserOutputHeight, (), {
 EM_JS(double, BrowserCssToOutput, (), {
     return Module.vw ? Module.vw.cssToOutput() : 1;
 });
-// Waits for the browser's next animation frame: in a tab in the background, where none
-// come, for at most a quarter of a second (which the browser stretches to about one).
-EM_ASYNC_JS(void, BrowserNextAnimationFrame, (), {
+EM_JS(int, BrowserPageHidden, (), {
+    return document.visibilityState === "hidden" ? 1 : 0;
+});
+// Waits until the page is in view, with no timer meanwhile.
+EM_ASYNC_JS(void, BrowserWaitUntilShown, (), {
     await new Promise(resolve => {
-        let done = false;
-        const go = () => { if (!done) { done = true; resolve(); } };
-        requestAnimationFrame(go);
-        setTimeout(go, 250);
+        const look = () => {
+            if (document.visibilityState === "hidden") return false;
+            document.removeEventListener("visibilitychange", look);
+            resolve();
+            return true;
+        };
+        if (!look()) document.addEventListener("visibilitychange", look);
     });
 });
 // clang-format on
@@ -109,11 +134,18 @@ EM_ASYNC_JS(void, BrowserNextAnimationFrame, (), {
 // [Clock]
 //-----------------------------------------------------------------------------
 // The machine clock stands at 0 through the program's start-up and runs from its first
-// wait or frame copy, as on the window machine.
+// wait or frame copy, as on the window machine; it stands while the page is in the
+// background.
 uint64_t WindowClock() {
     if (!machineClockRunning) return 0;
-    const double ms = emscripten_get_now() - machineClockZeroMs;
+    const double now = pageHidden ? hiddenSinceMs : emscripten_get_now();
+    const double ms = now - machineClockZeroMs - hiddenMs;
     return ms <= 0 ? 0 : uint64_t(ms * (PitClockHz / 1000.0));
+}
+
+// The machine clock in milliseconds, for the page's tests.
+extern "C" EMSCRIPTEN_KEEPALIVE double BrowserMachineClockMs() {
+    return double(WindowClock()) * 1000.0 / PitClockHz;
 }
 
 namespace {
@@ -121,6 +153,25 @@ void StartMachineClock() {
     if (machineClockRunning) return;
     machineClockZeroMs = emscripten_get_now();
     machineClockRunning = true;
+}
+
+// The page went into the background or came back into view.
+void PageHidden(bool hidden) {
+    const double now = emscripten_get_now();
+    if (hidden && !pageHidden) {
+        hiddenSinceMs = now;
+    } else if (!hidden && pageHidden) {
+        hiddenMs += now - hiddenSinceMs;
+    }
+    pageHidden = hidden;
+}
+
+// In the background the program waits, with the clock, until the page is in view again.
+void WaitWhileHidden() {
+    if (!pageHidden) return;
+    BrowserWaitUntilShown();
+    PageHidden(false);
+    presentNeeded = true;
 }
 }  // namespace
 
@@ -223,6 +274,7 @@ EM_BOOL OnFocusLost(int, const EmscriptenFocusEvent*, void*) {
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     if (e->hidden) WindowFocusLost();
+    PageHidden(e->hidden != 0);
     presentNeeded = true;
     return EM_FALSE;
 }
@@ -279,6 +331,7 @@ void SetCallbacks() {
     emscripten_set_keyup_callback(window, nullptr, EM_TRUE, OnKey);
     emscripten_set_blur_callback(window, nullptr, EM_TRUE, OnFocusLost);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    PageHidden(BrowserPageHidden() != 0);
     emscripten_set_mousemove_callback("#screen-holder", nullptr, EM_TRUE, OnMouse);
     emscripten_set_mousedown_callback("#screen-holder", nullptr, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback("#screen-holder", nullptr, EM_TRUE, OnMouse);
@@ -292,22 +345,85 @@ void WindowMouseDriverReset() {}   // the canvas hides the host's pointer whenev
 // [Presentation]
 //-----------------------------------------------------------------------------
 namespace {
+// The columns [first, end) of row r of the frame that differ from the one shown, in their
+// pixels or their colours (first == end: none).
+struct ColumnSpan {
+    int first, end;
+};
+ColumnSpan ChangedColumns(int r, const bool* colourChanged, bool anyColourChanged) {
+    const uint8_t* row = presentFrame + r * ScreenWidth;
+    const uint8_t* shown = shownFrame + r * ScreenWidth;
+    const bool pixels = memcmp(row, shown, ScreenWidth) != 0;
+    if (!pixels && !anyColourChanged) return {0, 0};
+    auto changed = [&](int x) { return row[x] != shown[x] || (anyColourChanged && colourChanged[row[x]]); };
+    int first = 0, end = ScreenWidth;
+    while (first < end && !changed(first)) ++first;
+    while (end > first && !changed(end - 1)) --end;
+    return {first, end};
+}
+
 void Present() {
     if (!screenShown) return;
+    const int width = BrowserOutputWidth(), height = BrowserOutputHeight();
+    const ScaleMode mode = Settings().scale;
+    if (layout.outputWidth != width || layout.outputHeight != height || layout.mode != mode || canvasPixels.empty()) {
+        MakeScaleLayout(width, height, mode, layout);
+        canvasPixels.assign(size_t(width) * size_t(height), 0xFF000000u);   // black bars, opaque
+        shownValid = false;
+    }
     uint8_t dac[768];
     ComposeFrame(presentFrame);
     GetDacColours(0, 256, dac);
     TakeDacChanged();
     uint32_t colour[256];
+    bool colourChanged[256];
+    bool anyColourChanged = false;
     for (int i = 0; i < 256; ++i) {
         // RGBA in memory order: red in the lowest byte.
         colour[i] = 0xFF000000u | uint32_t(ExpandDacComponent(dac[i * 3 + 2])) << 16 |
                     uint32_t(ExpandDacComponent(dac[i * 3 + 1])) << 8 | ExpandDacComponent(dac[i * 3]);
+        colourChanged[i] = colour[i] != shownColours[i];
+        anyColourChanged = anyColourChanged || colourChanged[i];
     }
-    for (int i = 0; i < ScreenBytes; ++i) presentPixels[i] = colour[presentFrame[i]];
-    const FramePlacement place = PlaceFrame(BrowserOutputWidth(), BrowserOutputHeight(), Settings().scale);
-    BrowserPresentPicture(reinterpret_cast<const uint8_t*>(presentPixels), int(Settings().scale), place.x, place.y,
-                          place.width, place.height);
+    // The changed part of each run of changed rows, scaled; the rectangle of the canvas
+    // they cover.
+    ColumnSpan spans[ScreenHeight];
+    for (int r = 0; r < ScreenHeight; ++r)
+        spans[r] = shownValid ? ChangedColumns(r, colourChanged, anyColourChanged) : ColumnSpan{0, ScreenWidth};
+    int firstRow = height, endRow = 0, firstColumn = width, endColumn = 0;
+    for (int r = 0; r < ScreenHeight;) {
+        if (spans[r].first == spans[r].end) {
+            ++r;
+            continue;
+        }
+        ColumnSpan run = spans[r];
+        int end = r + 1;
+        for (; end < ScreenHeight && spans[end].first < spans[end].end; ++end) {
+            run.first = std::min(run.first, spans[end].first);
+            run.end = std::max(run.end, spans[end].end);
+        }
+        int outFirst = 0, outEnd = 0, outLeft = 0, outRight = 0;
+        ScaleFrameRect(presentFrame, colour, layout, canvasPixels.data(), width, r, end, run.first, run.end, outFirst,
+                       outEnd, outLeft, outRight);
+        if (outEnd > outFirst) {
+            firstRow = std::min(firstRow, outFirst);
+            endRow = std::max(endRow, outEnd);
+            firstColumn = std::min(firstColumn, outLeft);
+            endColumn = std::max(endColumn, outRight);
+        }
+        r = end;
+    }
+    if (!shownValid) {
+        firstRow = firstColumn = 0;   // the bars as well
+        endRow = height;
+        endColumn = width;
+    }
+    if (endRow <= firstRow || endColumn <= firstColumn) firstRow = endRow = firstColumn = endColumn = 0;
+    memcpy(shownFrame, presentFrame, ScreenBytes);
+    memcpy(shownColours, colour, sizeof colour);
+    shownValid = true;
+    BrowserPresentPicture(canvasPixels.data(), width, height, firstColumn, firstRow, endColumn, endRow, layout.place.x,
+                          layout.place.y, layout.place.width, layout.place.height);
     memcpy(presentedVideo, VideoMemory(), ScreenBytes);
     presentedCursor[0] = MouseDriverX();
     presentedCursor[1] = MouseDriverY();
@@ -334,9 +450,11 @@ double PresentIfChanged() {
 }
 }  // namespace
 
-// The canvas was resized or came back into view: the next safe point draws it anew.
+// The canvas was resized, cleared or came back into view: the next safe point draws it
+// anew, whole.
 extern "C" EMSCRIPTEN_KEEPALIVE void BrowserRedrawWanted() {
     presentNeeded = true;
+    shownValid = false;
 }
 
 //-----------------------------------------------------------------------------
@@ -355,6 +473,7 @@ void WindowVideoModeChanged(uint8_t mode) {
     screenShown = true;
     BrowserScreenShown(1);
     presentNeeded = true;
+    shownValid = false;
     Present();
 }
 
@@ -395,6 +514,16 @@ double MsUntil(uint64_t clock) {
     const uint64_t now = WindowClock();
     return clock <= now ? 0 : double(clock - now) * 1000.0 / PitClockHz;
 }
+
+// Gives the page back to the browser until the machine clock reaches clock (whole
+// milliseconds, the browser's timers' own).
+void SleepUntil(uint64_t clock) {
+    for (uint64_t now = WindowClock(); now < clock && !CloseRequested(); now = WindowClock()) {
+        Sleep(std::ceil(std::min(MsUntil(clock), IdleWaitMs)));
+        WaitWhileHidden();
+        LookAround();
+    }
+}
 }  // namespace
 
 void WindowSafePoint() {
@@ -407,19 +536,20 @@ void WindowSafePoint() {
 
 void WindowShowFrame() {
     StartMachineClock();
+    WaitWhileHidden();
     if (screenShown) {
         Present();
-        BrowserNextAnimationFrame();
         lastCheckMs = emscripten_get_now();
     }
     LookAround();
     if (!Replaying()) {
+        if (screenShown) SleepUntil(PaceFrame(pacing, WindowClock(), TimerProgrammedAt(), TimerDivisorInUse()));
         DeliverDue(DeliveryStop(WindowClock()));
         return;
     }
     // A record's frame ends at its recorded tick; a slower machine only falls behind.
     const uint64_t due = std::max(LastDeliveryClock(), ReplayFrameDue());
-    while (WindowClock() < due && !CloseRequested()) Sleep(std::min(MsUntil(due), IdleWaitMs));
+    SleepUntil(due);
     DeliverDue(due);
     ReplayFrameTaken();
 }
@@ -427,6 +557,7 @@ void WindowShowFrame() {
 void WindowWait() {
     if (DeliveryRunning()) return;   // a handler never waits for another interrupt
     StartMachineClock();
+    WaitWhileHidden();
     LookAround();
     const uint64_t at = LastDeliveryClock();
     if (DeliverDue(at) > 0) {
@@ -447,6 +578,7 @@ void WindowWait() {
         if (held > 0) ms = std::min(ms, held);
         Sleep(ms);
         slept = true;
+        WaitWhileHidden();
         LookAround();
         next = WaitEnd(at);
     }

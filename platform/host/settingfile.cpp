@@ -1,6 +1,6 @@
 // platform/host/settingfile.cpp -- the files the platform settings name: read whole at start,
-// without blocking, up to a cap, and only when they are what a setting may name. See
-// host.h [Settings].
+// without blocking, up to a cap, and only when they are what a setting may name; and what
+// the files the platform writes (a record, the sound file, a capture) may replace.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>

@@ -132,3 +132,9 @@ void MachineTitleChanged();
 void MachineMouseDriverReset();
 // A child program runs (true) or has ended (false).
 void MachineChildRunning(bool running);
+// The window machine's audio device, which pulls the mix (host/mixer.h) from its own thread:
+// opened (false and a message where there is none), locked while the voices change, closed.
+bool MachineOpenAudio();
+void MachineLockAudio();
+void MachineUnlockAudio();
+void MachineCloseAudio();

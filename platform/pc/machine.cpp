@@ -556,6 +556,22 @@ void MachineChildRunning(bool running) {
     if (!HeadlessMachine()) WindowChildRunning(running);
 }
 
+bool MachineOpenAudio() {
+    return !HeadlessMachine() && WindowAudioOpen();
+}
+
+void MachineLockAudio() {
+    if (!HeadlessMachine()) WindowAudioLock();
+}
+
+void MachineUnlockAudio() {
+    if (!HeadlessMachine()) WindowAudioUnlock();
+}
+
+void MachineCloseAudio() {
+    if (!HeadlessMachine()) WindowAudioClose();
+}
+
 //-----------------------------------------------------------------------------
 // [Time of day]
 //-----------------------------------------------------------------------------

@@ -57,6 +57,9 @@ bool ParseHdView(const char* text, HdViewMode& mode, int& factor);
 // binaries) the machine defaults to headless; programs default to the window machine.
 const PlatformSettings& Settings();
 
+// The settings are read anew on next use, with the programs' defaults (RuntimeStart).
+void UseProgramDefaults();
+
 // Parses the environment into a settings record; false and a message on a bad value.
 bool ParseSettings(bool programDefaults, PlatformSettings& settings, std::string& error);
 

@@ -1,6 +1,6 @@
 // platform/pc/sound.cpp -- the sound device: the loaded sounds, the service the programs
-// call, and the two outputs, the headless machine's WAV file and the window machine's
-// SDL audio.
+// call, and its outputs: the headless machine's WAV file here, and the window machine's
+// audio device (platform/window/audio.cpp) through the machine.
 //
 // Headless: the mix is made lazily, up to the program time of each call and at the end:
 // frame F of the file is mixed after every call made before program clock F * 4971 / 200,
@@ -8,14 +8,12 @@
 // written under a temporary name and renamed over VW_AUDIO at the end, so a file it
 // replaces is never left half-written.
 //
-// Window: SDL pulls the mix from its audio thread in blocks of 256 frames (5.3 ms); the
-// program's calls change the voices with the device locked, so a sound starts within
-// that block and the host's own latency of the call.
+// Window: the machine's audio device pulls the mix from its own thread; the program's calls
+// change the voices with the device locked.
 //
 // Sections: [State] [Outputs] [Service] [Machine]
 #include "platform/pc/sound.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +44,8 @@ constexpr int LoopSlots = 8;
 
 WavSound sounds[SoundSlots];     // the loaded sounds, frames 0 for a free slot
 int soundCount;                  // slots handed out
+MusicSong songs[MusicSlots];     // the loaded songs
+int songCount;                   // song slots handed out
 LoopVoice loops[LoopSlots];      // the loops playing
 bool started;                    // StartSoundDevice ran
 bool soundOn;                    // sounds are played at all
@@ -56,8 +56,6 @@ std::string tempPath;            // its temporary name
 uint64_t framesMixed;            // frames of the file mixed and written
 uint64_t dataBytes;              // bytes of samples written
 bool fileFailed;                 // a write failed: the file is given up
-SDL_AudioDeviceID device;        // the window machine's audio device, 0 for none
-bool audioSubsystem;             // SDL's audio subsystem is ours to quit
 
 constexpr uint64_t LargestData = 0xFFFFFFFFull - WavHeaderBytes;   // what a WAV file can say
 
@@ -137,62 +135,12 @@ void CloseFile() {
     output = Output::None;
 }
 
-void AudioCallback(void*, Uint8* stream, int length) {
-    MixerMix(reinterpret_cast<int16_t*>(stream), uint32_t(length) / 4);
-}
-
-// The host's sound libraries print their own complaints about a missing device to the
-// standard error (ALSA's several lines before SDL gives up on it); while the device is
-// looked for, that goes to /dev/null, so a machine without sound says so in our one line.
-int MuteStandardError() {
-    fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-    return saved;
-}
-
-void RestoreStandardError(int saved) {
-    if (saved < 0) return;
-    fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-}
-
-void OpenDevice() {
-    const int savedError = MuteStandardError();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        RestoreStandardError(savedError);
-        PlatformMessage(std::string("No sound: ") + SDL_GetError());
-        return;
-    }
-    audioSubsystem = true;
-    SDL_AudioSpec want{};
-    want.freq = int(MixRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 256;
-    want.callback = AudioCallback;
-    SDL_AudioSpec have{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    RestoreStandardError(savedError);
-    if (device == 0) {
-        PlatformMessage(std::string("No sound: ") + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audioSubsystem = false;
-        return;
-    }
-    output = Output::Device;
-    SDL_PauseAudioDevice(device, 0);
-}
-
 // The voices are shared with the audio thread on the window machine.
 void Lock() {
-    if (device != 0) SDL_LockAudioDevice(device);
+    if (output == Output::Device) MachineLockAudio();
 }
 void Unlock() {
-    if (device != 0) SDL_UnlockAudioDevice(device);
+    if (output == Output::Device) MachineUnlockAudio();
 }
 
 bool Playable(SoundHandle sound) {
@@ -202,25 +150,30 @@ bool Playable(SoundHandle sound) {
 
 void Gains(uint8_t volume, int8_t pan, int32_t& left, int32_t& right) {
     const int32_t base = int32_t(volume) * GainOne / 255;
-    const int32_t p = pan < -127 ? -127 : pan;
-    left = p > 0 ? base * (127 - p) / 127 : base;
-    right = p < 0 ? base * (127 + p) / 127 : base;
+    int32_t panLeft = 0, panRight = 0;
+    PanGains(pan, panLeft, panRight);
+    left = int32_t((int64_t(base) * panLeft) >> 15);
+    right = int32_t((int64_t(base) * panRight) >> 15);
 }
+
+// The gain of the music at Music=100: the songs are made at full scale, and sit under
+// the effects at this.
+constexpr int32_t MusicFullGain = 14600;   // -7 dB
 }  // namespace
 
 //-----------------------------------------------------------------------------
 // [Service]
 //-----------------------------------------------------------------------------
-void StartSoundDevice(uint8_t volumePercent, bool on) {
+void StartSoundDevice(uint8_t volumePercent, bool on, uint8_t musicPercent) {
     if (started) return;
     started = true;
     soundOn = on;
-    MixerReset();
-    MixerSetMaster(volumePercent);
+    MixerReset(volumePercent);
+    MixerSetMusicGain(MusicFullGain * (musicPercent > 100 ? 100 : musicPercent) / 100);
     if (HeadlessMachine()) {
         if (!Settings().audioPath.empty()) OpenFile();
-    } else if (on) {
-        OpenDevice();
+    } else if (on && MachineOpenAudio()) {
+        output = Output::Device;
     }
 }
 
@@ -237,17 +190,21 @@ SoundHandle LoadSound(const uint8_t* bytes, uint32_t size, std::string& problem)
     return SoundHandle(soundCount++);
 }
 
-void PlaySound(SoundHandle sound, uint8_t volume, int8_t pan) {
+void PlaySound(SoundHandle sound, uint8_t volume, int8_t pan, uint16_t pitch, uint8_t voices) {
     if (!Playable(sound)) return;
     CatchUp();
     int32_t left = 0, right = 0;
     Gains(volume, pan, left, right);
+    MixerPlay how;
+    const uint32_t p = pitch < 500 ? 500 : pitch > 2000 ? 2000 : pitch;
+    how.pitch = p * PitchOne / 1000;
+    how.voicesOfSound = voices;
     Lock();
-    MixerStart(&sounds[sound], left, right, false);
+    MixerStart(&sounds[sound], left, right, false, how);
     Unlock();
 }
 
-LoopHandle StartLoop(SoundHandle sound, uint8_t volume, int8_t pan) {
+LoopHandle StartLoop(SoundHandle sound, uint8_t volume, int8_t pan, uint32_t startFrame) {
     if (!Playable(sound)) return NoLoop;
     int slot = 0;
     while (slot < LoopSlots && loops[slot].playing) ++slot;
@@ -255,8 +212,10 @@ LoopHandle StartLoop(SoundHandle sound, uint8_t volume, int8_t pan) {
     CatchUp();
     int32_t left = 0, right = 0;
     Gains(volume, pan, left, right);
+    MixerPlay how;
+    how.startFrame = startFrame;
     Lock();
-    const int voice = MixerStart(&sounds[sound], left, right, true);
+    const int voice = MixerStart(&sounds[sound], left, right, true, how);
     loops[slot] = LoopVoice{voice >= 0, voice, MixerSerial(voice)};
     Unlock();
     return loops[slot].playing ? LoopHandle(slot) : NoLoop;
@@ -269,6 +228,40 @@ void StopLoop(LoopHandle loop) {
     MixerStop(loops[loop].voice, loops[loop].serial);
     Unlock();
     loops[loop].playing = false;
+}
+
+uint32_t SoundFrames(SoundHandle sound) {
+    return sound >= 0 && sound < soundCount ? sounds[sound].frames : 0;
+}
+
+MusicHandle LoadMusic(const uint8_t* bytes, uint32_t size, std::string& problem) {
+    if (songCount >= MusicSlots) {
+        problem = "the sound device holds " + std::to_string(MusicSlots) + " songs at most";
+        return NoMusic;
+    }
+    MusicSong song;
+    if (!DecodeMusic(std::span<const uint8_t>(bytes, size), song, problem)) return NoMusic;
+    Lock();
+    songs[songCount] = std::move(song);
+    Unlock();
+    return MusicHandle(songCount++);
+}
+
+void PlayMusic(MusicHandle music) {
+    if (!started || !soundOn || output == Output::None) return;
+    if (music != NoMusic && (music < 0 || music >= songCount)) return;
+    CatchUp();
+    Lock();
+    MixerPlayMusic(music == NoMusic ? nullptr : &songs[music]);
+    Unlock();
+}
+
+bool MusicEnded() {
+    CatchUp();
+    Lock();
+    const bool ended = MixerMusicFinished();
+    Unlock();
+    return ended;
 }
 
 void SetSoundMuted(bool on) {
@@ -288,11 +281,6 @@ bool SoundMuted() {
 //-----------------------------------------------------------------------------
 void SoundShutdown() {
     if (output == Output::File) CloseFile();
-    if (device != 0) {
-        SDL_CloseAudioDevice(device);
-        device = 0;
-    }
-    if (audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioSubsystem = false;
+    if (output == Output::Device) MachineCloseAudio();
     output = Output::None;
 }

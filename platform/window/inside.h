@@ -18,6 +18,13 @@ void WindowTitleChanged();   // shows ProgramWindowTitle() (or the machine's own
 // again as it was, and the input that came for it meanwhile is dropped).
 void WindowChildRunning(bool running);
 
+// The window machine's audio device (audio.cpp): opened (false and a message where there
+// is none), locked while the program changes the voices, closed.
+bool WindowAudioOpen();
+void WindowAudioLock();
+void WindowAudioUnlock();
+void WindowAudioClose();
+
 // A key of the window system (an SDL scancode, which is the USB usage number) going down
 // or up, as the window's events give it; and the window losing the focus.
 void WindowKeyEvent(int scancode, bool down, bool repeat, bool alt);

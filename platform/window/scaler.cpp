@@ -130,3 +130,67 @@ void ClearOutsideFrame(const ScaleLayout& layout, uint32_t* out, int pitch, uint
         }
     }
 }
+
+namespace {
+// The source row expanded across the visible output columns from .. to - 1 (indexed from
+// the placement's visible left), from the same two-row cache; one call's rows share the
+// columns.
+const uint32_t* ExpandedColumns(const uint8_t* frame, const uint32_t* colours, const ScaleLayout& layout, int row,
+                                int from, int to) {
+    for (int k = 0; k < 2; ++k)
+        if (expandedRow[k] == row) return expanded[k].data();
+    const int k = expandedRow[0] < expandedRow[1] ? 0 : 1;
+    std::vector<uint32_t>& line = expanded[k];
+    line.resize(size_t(std::max(layout.right - layout.left, 0)));
+    const uint8_t* src = frame + int64_t(row) * layout.sourceWidth;
+    const ScaleTap* tap = layout.columns.data() + (layout.left - layout.place.x);
+    for (int x = from; x < to; ++x) {
+        const ScaleTap t = tap[x];
+        if (t.weight >= 256) {
+            line[size_t(x)] = colours[src[t.source]];
+        } else {
+            line[size_t(x)] = BlendPixels(colours[src[t.source]], colours[src[t.source + 1]], t.weight);
+        }
+    }
+    expandedRow[k] = row;
+    return line.data();
+}
+}  // namespace
+
+void ScaleFrameRect(const uint8_t* frame, const uint32_t* colours, const ScaleLayout& layout, uint32_t* out,
+                    int pitch, int firstRow, int endRow, int firstColumn, int endColumn, int& outFirst, int& outEnd,
+                    int& outLeft, int& outRight) {
+    expandedRow[0] = expandedRow[1] = -1;   // rows are expanded afresh for every call
+    outFirst = outEnd = outLeft = outRight = 0;
+    const int visible = layout.right - layout.left;
+    if (visible <= 0) return;
+    // The visible output columns that show any of the source columns: taps only grow
+    // from left to right.
+    const ScaleTap* tap = layout.columns.data() + (layout.left - layout.place.x);
+    int from = 0, to = visible;
+    while (from < visible && (tap[from].weight >= 256 ? tap[from].source : tap[from].source + 1) < firstColumn) ++from;
+    while (to > from && tap[to - 1].source >= endColumn) --to;
+    if (to <= from) return;
+    const int width = to - from;
+    bool any = false;
+    for (int y = layout.top; y < layout.bottom; ++y) {
+        const ScaleTap t = layout.rows[size_t(y - layout.place.y)];
+        const int second = t.weight >= 256 ? t.source : t.source + 1;
+        if (second < firstRow || t.source >= endRow) continue;
+        uint32_t* line = out + int64_t(y) * pitch + layout.left + from;
+        const uint32_t* a = ExpandedColumns(frame, colours, layout, t.source, from, to) + from;
+        if (t.weight >= 256) {
+            memcpy(line, a, size_t(width) * 4);
+        } else {
+            const uint32_t* b = ExpandedColumns(frame, colours, layout, second, from, to) + from;
+            for (int x = 0; x < width; ++x) line[x] = BlendPixels(a[x], b[x], t.weight);
+        }
+        if (!any) outFirst = y;
+        any = true;
+        outEnd = y + 1;
+    }
+    if (any) {
+        outLeft = layout.left + from;
+        outRight = layout.left + to;
+    }
+}

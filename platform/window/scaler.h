@@ -50,5 +50,15 @@ uint32_t BlendPixels(uint32_t a, uint32_t b, uint32_t weight);
 void ScaleFrameRows(const uint8_t* frame, const uint32_t* colours, const ScaleLayout& layout, uint32_t* out,
                     int pitch, int firstRow, int endRow, int& outFirst, int& outEnd);
 
+// The same for the part of those rows in the source columns firstColumn .. endColumn - 1:
+// writes every output pixel that shows any source pixel of that rectangle (and no other),
+// and returns the output rectangle written as rows [outFirst, outEnd) and columns
+// [outLeft, outRight) (empty when none). An output pixel blending two source pixels is
+// written when either is inside, so a frame that changed only inside the rectangle gives,
+// over the earlier frame's scaled pixels, what scaling it whole gives.
+void ScaleFrameRect(const uint8_t* frame, const uint32_t* colours, const ScaleLayout& layout, uint32_t* out,
+                    int pitch, int firstRow, int endRow, int firstColumn, int endColumn, int& outFirst, int& outEnd,
+                    int& outLeft, int& outRight);
+
 // Clears everything outside the placement to the given pixel (the letterbox bars).
 void ClearOutsideFrame(const ScaleLayout& layout, uint32_t* out, int pitch, uint32_t pixel);

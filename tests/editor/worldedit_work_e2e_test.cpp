@@ -367,6 +367,43 @@ TEST(WorldeditKeys, KeysAndWheelMoveTheViewAsTheButtonsDo) {
 
 // Ctrl+S saves under the world's own name without a dialog; Ctrl+O opens Load, and Enter
 // there is OK.
+// Ctrl+S with the left button held in a drag saves the cells stamped so far; the rest of
+// the drag is a change after the save, and one undo goes back to exactly what was saved.
+TEST(WorldeditKeys, CtrlSInTheMiddleOfADragSavesWhatIsStampedSoFar) {
+    EditorDir dir;
+    dir.World(LevelText(TNames, Blank(20, 15)));
+    Script s;
+    s.ThroughDialog(LoadButton, 0);
+    BrushOfTileTwelve(s);
+    // A drag along row 4: columns 4 and 5, Ctrl+S, then columns 6 and 7.
+    s.Mouse(72, 72, 1);
+    s.Wait(10);
+    s.Mouse(88, 72, 1);
+    s.Wait(10);
+    s.Key(KeySCode, false, true, 60);
+    s.Mouse(104, 72, 1);
+    s.Wait(10);
+    s.Mouse(120, 72, 1);
+    s.Wait(10);
+    s.Mouse(120, 72, 0);
+    s.Wait(20);
+    s.Park();
+    s.Capture("dragged.png");
+    s.Key(KeyZCode, false, true);   // Ctrl+Z
+    s.Park();
+    s.Capture("undone.png");
+    SaveAs(s, "AFTER");
+    s.Quit();
+    const ProgramRun run = RunEditor(dir, s);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    Cells saved = Blank(20, 15);
+    saved[4][4] = saved[4][5] = 12;
+    EXPECT_EQ(dir.Read("T.LEV"), LevelText(TNames, saved)) << "the cells stamped before Ctrl+S";
+    EXPECT_EQ(dir.Read("AFTER.LEV"), LevelText(TNames, saved)) << "one undo: the rest of the drag";
+    EXPECT_EQ(Captured(dir, "dragged.png").title, Title("T.LEV", true)) << "changed after the save";
+    EXPECT_EQ(Captured(dir, "undone.png").title, Title("T.LEV", false)) << "back at the state saved";
+}
+
 TEST(WorldeditKeys, CtrlSSavesWithoutTheDialogAndCtrlOLoads) {
     EditorDir dir;
     dir.World(LevelText(TNames, Blank(5, 4)));

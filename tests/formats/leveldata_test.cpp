@@ -29,9 +29,11 @@ TEST(LevelData, ReadsEveryLineForm) {
                      "powerup 9 8 SpreadFire\r\n"
                      "powerup 9 9 random\r\n"
                      "powerup 0 0 engineboost\r\n"
-                     "goal ships\r\n",
+                     "goal ships\r\n"
+                     "Music theme_2.mus\r\n",
                      data, fault))
         << fault.line << ": " << fault.what;
+    EXPECT_EQ(data.music, "THEME_2.MUS");
     EXPECT_TRUE(data.hasStart);
     EXPECT_EQ(data.startX, -12 * 4096 - 2048);   // columns run against world x
     EXPECT_EQ(data.startY, -3 * 4096);
@@ -88,7 +90,14 @@ const FaultCase FaultCases[] = {
     {"goal time\r\n", 1, "unknown goal \"time\""},
     {"powerup 1 1 Jump\r\ngoal ships\r\n", 2, "\"goal ships\" with no ship"},
     {"start 1 2 3\r\nship 1\x01 2 3 Idle 0\r\n", 2, "control character (code 1)"},
-    {"music THEME\r\n", 1, "unknown word \"music\""},
+    {"music THEME\r\n", 1, "the music \"THEME\" is not a music file's name"},
+    {"music THEME.WAV\r\n", 1, "the music \"THEME.WAV\" is not a music file's name"},
+    {"music .MUS\r\n", 1, "is not a music file's name"},
+    {"music NINELETTR.MUS\r\n", 1, "is not a music file's name"},
+    {"music ../X.MUS\r\n", 1, "is not a music file's name"},
+    {"music A.MUS B.MUS\r\n", 1, "too many words for \"music NAME.MUS\""},
+    {"music A.MUS\r\nmusic B.MUS\r\n", 2, "second music line (the first is on line 1)"},
+    {"musik A.MUS\r\n", 1, "unknown word \"musik\" (start, ship, powerup, goal or music)"},
 };
 
 TEST(LevelData, EachFaultIsRefusedWithItsLineAndGivesNoObjects) {
@@ -138,6 +147,7 @@ TEST(LevelData, TheWrittenTextReadsBackTheSameAndIsReadable) {
     data.ships = {{-2048, 2048, 64, DataTurret, 0, 0}, {-(3 * 4096 + 1), -1, 0, DataOrbitFirstShip, 1, 5}};
     data.powerUps = {{-4096, 4096, 3}, {0, 0, RandomPowerUp}};
     data.goalShips = true;
+    data.music = "THEME2.MUS";
     const std::string text = LevelDataTextOf(data);
     EXPECT_EQ(text,
               "# Vektorwhirl level data: start, ships, power-ups and goal\r\n"
@@ -146,7 +156,8 @@ TEST(LevelData, TheWrittenTextReadsBackTheSameAndIsReadable) {
               "ship 3.0002 -0.0002 0 OrbitFirstShip 1\r\n"
               "powerup 1 1 SpreadFire\r\n"
               "powerup 0 0 random\r\n"
-              "goal ships\r\n");
+              "goal ships\r\n"
+              "music THEME2.MUS\r\n");
     LevelData back;
     DataFault fault;
     ASSERT_TRUE(Read(text, back, fault)) << fault.what;

@@ -2,6 +2,8 @@
 // turned into 48,000 per second stereo; everything else is refused with its reason.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -83,8 +85,8 @@ std::vector<TakenCase> TakenCases() {
          {0, 0, 127 * 256, 127 * 256, -32768, -32768}},
         {"8-bit stereo with an odd data chunk padded", Wav(Format(1, 2, 48000, 8), Bytes{128, 129, 130}),
          {0, 256}},
-        {"24000 per second: every second frame between two", Wav(Format(1, 1, 24000, 16), Samples16({0, 1000, -1000})),
-         {0, 0, 500, 500, 1000, 1000, 0, 0, -1000, -1000}},
+        {"24000 per second: twice the frames, a constant exactly kept", Wav(Format(1, 1, 24000, 16), Samples16({700, 700, 700})),
+         {700, 700, 700, 700, 700, 700, 700, 700, 700, 700}},
         {"extensible PCM", Wav(Format(0xFFFE, 2, 48000, 16), Samples16({7, 8})), {7, 8}},
         {"other chunks before the format are skipped", Wav(Format(1, 1, 48000, 16), Samples16({5}), Bytes{1, 2, 3}),
          {5, 5}},
@@ -163,6 +165,62 @@ TEST(WavReader, ResamplesCommonRatesToTheMixRateAndReadsItsOwnHeader) {
     std::string problem;
     ASSERT_TRUE(DecodeWav(header, sound, problem)) << problem;
     EXPECT_EQ(sound.samples, (std::vector<int16_t>{9, 9, 10, 10}));
+}
+
+//---------------------------------------------------------------------------------------
+// The resampler: a tone comes out as that tone, its images (upsampling) and aliases
+// (downsampling) at least 60 dB under it.
+
+namespace {
+// The level of `hz` in the left channel of a decoded sound, over its middle half
+// (Blackman-Harris window), as an amplitude of full scale.
+double LevelAt(const WavSound& sound, double hz) {
+    const size_t from = sound.frames / 4, n = sound.frames / 2;
+    double re = 0, im = 0, w = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * double(i) / double(n - 1);
+        const double win = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        const double v = sound.samples[(from + i) * 2] / 32768.0 * win;
+        re += v * std::cos(2 * M_PI * hz * double(i) / 48000);
+        im += v * std::sin(2 * M_PI * hz * double(i) / 48000);
+        w += win;
+    }
+    return 2 * std::sqrt(re * re + im * im) / w;
+}
+}  // namespace
+
+TEST(WavReader, ResamplesWithImagesAndAliasesSixtyDecibelsDown) {
+    struct Case {
+        uint32_t rate;
+        double tone;         // in the file
+        double heard;        // where it should be heard after resampling (0: nowhere)
+        std::vector<double> falseTones;   // where images or aliases would fall
+    };
+    const Case cases[] = {
+        {11025, 3000, 3000, {8025, 14025, 19050}},
+        {22050, 5000, 5000, {17050}},
+        {8000, 2500, 2500, {5500, 10500, 13500}},
+        {44100, 1000, 1000, {4900}},
+        {44100, 15000, 15000, {19100}},
+        {96000, 30000, 0, {18000}},
+        {192000, 50000, 0, {2000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " with " + std::to_string(int(c.tone)) + " Hz");
+        std::vector<int16_t> input(c.rate);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = int16_t(std::lround(16000 * std::sin(2 * M_PI * c.tone * double(i) / c.rate)));
+        WavSound sound;
+        std::string problem;
+        ASSERT_TRUE(DecodeWav(Wav(Format(1, 1, c.rate, 16), Samples16(input)), sound, problem)) << problem;
+        const double reference = 16000 / 32768.0;
+        if (c.heard > 0) {
+            EXPECT_NEAR(20 * std::log10(LevelAt(sound, c.heard) / reference), 0, 0.2);
+        }
+        for (double f : c.falseTones) {
+            EXPECT_LT(20 * std::log10(LevelAt(sound, f) / reference), -60) << f << " Hz";
+        }
+    }
 }
 
 //---------------------------------------------------------------------------------------

@@ -39,7 +39,7 @@ std::string ManyShips() {
 TEST(LevelDataRun, EachFaultIsRefusedBeforeTheGraphicsModeWithItsLine) {
     const BadData cases[] = {
         {"unknown word", "start 1 1 192\r\nturret 5 5 0\r\n",
-         "VK_DATA.DAT:2: unknown word \"turret\" (start, ship, powerup or goal)"},
+         "VK_DATA.DAT:2: unknown word \"turret\" (start, ship, powerup, goal or music)"},
         {"number out of range", "ship 5 5 300 Turret 0\r\n",
          "VK_DATA.DAT:1: the heading \"300\" is not a whole number from 0 to 255"},
         {"unknown behaviour", "ship 5 5 0 Orbit 0\r\n",
@@ -155,7 +155,7 @@ TEST(LevelDataRun, AFaultInTheNextLevelsDataFileEndsTheGameWithItsLine) {
     const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir, {{"VW_SCRIPT", dir + "/script.txt"},
                                                              {"VW_TICK_LIMIT", "20000"}});
     EXPECT_EQ(run.exitCode, 2) << run.output << run.errors;
-    const std::string message = "BAD1.DAT:2: unknown word \"what\" (start, ship, powerup or goal)\n";
+    const std::string message = "BAD1.DAT:2: unknown word \"what\" (start, ship, powerup, goal or music)\n";
     ASSERT_GE(run.output.size(), message.size());
     EXPECT_EQ(run.output.substr(run.output.size() - message.size()), message) << run.output;
     RemoveTree(dir);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +29,16 @@ namespace {
 constexpr int16_t ShotLevel = 10000;     // every sample of the fixture's SHOT.WAV
 constexpr int16_t ThrustLevel = 6000;    // every sample of its THRUST.WAV
 constexpr long FramesPerTick = 200;
+
+// A sample of `level` played at `volume` (of 255) in the middle, as the device mixes it
+// at the master volume `percent`: the middle is 3 dB down on each side (23170 of 32768).
+int16_t InTheMiddle(int32_t level, int32_t volume, int32_t percent) {
+    const int32_t gain = int32_t((int64_t(volume * 32768 / 255) * 23170) >> 15);
+    return int16_t(((level * gain) >> 15) * percent / 100);
+}
+
+// The range a shot's varied gain (-1 .. +1 dB) and pitch (970 .. 1030 per mille) keep it in.
+constexpr double VariedLow = 0.8913, VariedHigh = 1.1220;
 
 // A 16-bit mono WAV file at 48,000 per second of `frames` equal samples.
 std::string ConstantWav(int16_t level, uint32_t frames) {
@@ -138,15 +149,22 @@ TEST(GameSound, SilenceUntilTheShotThenTheShotFromTheFrameOfItsStep) {
     const long stepTick = FrameSeeing(ends, 200);
     ASSERT_GT(stepTick, 0);
     EXPECT_EQ(FirstSound(mix), stepTick * FramesPerTick);
-    // The shot at its volume (200 of 255), from the middle, at the default Volume of 80:
-    // every sample of its 4,800 frames, then silence.
-    const int16_t expected = int16_t((int32_t(ShotLevel) * (200 * 32768 / 255) >> 15) * 80 / 100);
+    // The shot at its volume (220 of 255) varied by up to 1 dB, from the middle, at the
+    // default Volume of 80: every sample of its 4,800 frames at the one level on both sides,
+    // its length changed by its pitch of 970 .. 1030 per mille, then silence.
+    const int16_t nominal = InTheMiddle(ShotLevel, 220, 80);
     const long start = stepTick * FramesPerTick;
-    for (long i = start; i < start + 4800; ++i) {
-        ASSERT_EQ(mix.left[size_t(i)], expected) << i;
-        ASSERT_EQ(mix.right[size_t(i)], expected) << i;
+    const int16_t level = mix.left[size_t(start)];
+    EXPECT_GE(level, nominal * VariedLow);
+    EXPECT_LE(level, nominal * VariedHigh);
+    const long end = FirstSilence(mix, start);
+    EXPECT_GE(end - start, long(4800 / 1.03));
+    EXPECT_LE(end - start, long(4800 / 0.97) + 1);
+    for (long i = start; i < end; ++i) {
+        ASSERT_EQ(mix.left[size_t(i)], level) << i;
+        ASSERT_EQ(mix.right[size_t(i)], level) << i;
     }
-    EXPECT_EQ(FirstSound(mix, start + 4800), -1);
+    EXPECT_EQ(FirstSound(mix, end), -1);
 }
 
 TEST(GameSound, TheSameRunGivesTheSameFileAndSoDoesItsReplay) {
@@ -214,7 +232,7 @@ TEST(GameSound, VolumeFortyIsFortyPercentOfVolumeHundred) {
         ASSERT_NEAR(b.left[size_t(i)], a.left[size_t(i)] * 40 / 100, 1) << i;
         ASSERT_NEAR(b.right[size_t(i)], a.right[size_t(i)] * 40 / 100, 1) << i;
     }
-    EXPECT_GT(a.left[size_t(start)], 7000);
+    EXPECT_GE(a.left[size_t(start)], InTheMiddle(ShotLevel, 220, 100) * VariedLow);
 }
 
 // A volume beyond 0..100 counts as the nearer end however far beyond it lies: one too
@@ -289,7 +307,7 @@ TEST(GameSound, TheThrustLoopPlaysWhileTheThrustKeyIsHeld) {
     EXPECT_EQ(FirstSound(mix), on);
     EXPECT_EQ(FirstSilence(mix, on), off + Fade);
     EXPECT_EQ(FirstSound(mix, off + Fade), -1);
-    const int32_t level = int32_t(ThrustLevel) * (160 * 32768 / 255) >> 15;
+    const int32_t level = InTheMiddle(ThrustLevel, 200, 100);
     for (long k = 0; k < Fade; ++k) {
         ASSERT_EQ(mix.left[size_t(on + k)], int16_t(level * (k + 1) / Fade * 80 / 100)) << k;
         ASSERT_EQ(mix.right[size_t(off + k)], int16_t(level * (Fade - k) / Fade * 80 / 100)) << k;
@@ -309,6 +327,15 @@ TEST(GameSound, AFileTheDeviceRefusesIsNamedAndTheGamePlaysOn) {
         << run.output;
     EXPECT_NE(run.output.find("Average Frames Per Second"), std::string::npos);
     EXPECT_EQ(FirstSound(ReadMix(dir.File("a.wav"))), -1);
+}
+
+// The bundled VEKTRO.INI with its [Sound] section's Music line set to `music`.
+void SetBundledMusic(const std::string& dir, const std::string& music) {
+    std::string ini = ReadFile(dir + "/VEKTRO.INI");
+    const size_t at = ini.find("Music=60");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 8, "Music=" + music);
+    WriteFile(dir + "/VEKTRO.INI", ini);
 }
 
 // An effect's name that is no file that can be read gets the line a bad file gets; the
@@ -417,6 +444,7 @@ TEST(GameSound, TheSoundFileReplacesOnlyARegularFile) {
 TEST(GameSound, TheBundledEffectsSoundAtTheShot) {
     const std::string dir = MakeTempDir("sound-bundled");
     CopyFiles(VW_RUN_DIR, dir);
+    SetBundledMusic(dir, "0");
     WriteFile(dir + "/script.txt", "100 down 57\n104 up 57\n200 down 16\n");
     const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir,
                                       {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_AUDIO", dir + "/a.wav"}});
@@ -427,6 +455,179 @@ TEST(GameSound, TheBundledEffectsSoundAtTheShot) {
     EXPECT_GE(first, 100 * FramesPerTick);
     EXPECT_LT(first, 112 * FramesPerTick);
     RemoveTree(dir);
+}
+
+// The bundled music: the level's theme from the level's start, in the headless file, the
+// same every time; Music=0 silent; the sting after the player's ship is lost.
+TEST(GameSound, TheThemePlaysFromTheStartTheSameEveryTimeAndMusicZeroIsSilent) {
+    // Runs 0 and 1 as bundled, 2 with Music=0, 3 without the music files.
+    std::string files[4];
+    Mix mixes[4];
+    for (int k = 0; k < 4; ++k) {
+        const std::string dir = MakeTempDir("sound-music");
+        CopyFiles(VW_RUN_DIR, dir);
+        if (k == 2) SetBundledMusic(dir, "0");
+        if (k == 3) {
+            for (const char* f : {"THEME1.MUS", "THEME2.MUS", "LEVELUP.MUS", "SHIPLOST.MUS"}) std::remove((dir + "/" + f).c_str());
+        }
+        WriteFile(dir + "/script.txt", "960 down 16\n");
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir,
+                                          {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_AUDIO", dir + "/a.wav"}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.output.find("Music "), std::string::npos) << run.output;
+        files[k] = ReadFile(dir + "/a.wav");
+        mixes[k] = ReadMix(dir + "/a.wav");
+        RemoveTree(dir);
+    }
+    EXPECT_TRUE(files[0] == files[1]) << "two runs' music differs";
+    // The theme from the level's start: sound within the first half second, and through
+    // the run (every half second has some).
+    const long first = FirstSound(mixes[0]);
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 24000);
+    for (long at = 24000; at + 24000 < mixes[0].Frames(); at += 24000) {
+        long heard = 0;
+        for (long i = at; i < at + 24000; ++i) heard += std::abs(mixes[0].left[size_t(i)]) > 100;
+        EXPECT_GT(heard, 1000) << at;
+    }
+    // With Music=0 the effects alone: as without any music file.
+    EXPECT_GT(mixes[2].Frames(), 4 * 48000);
+    EXPECT_TRUE(files[2] == files[3]) << "Music=0 is not silent";
+    EXPECT_TRUE(files[0] != files[2]);
+}
+
+// The jingle when a level's goal is reached and the sting when the player's ship is lost:
+// on level 2 with a data file of our own, a run with the song and one without it give the
+// same sound up to the moment (the ship's explosion, heard alone in a third run), and
+// differ soon after it.
+struct CueCase {
+    const char* name;
+    const char* data;         // VEKTRO02.DAT
+    const char* script;
+    const char* song;         // the song that makes the difference
+    const char* explosion;    // the effect heard at the moment
+    long within;              // ticks from the explosion to the song
+};
+
+long FirstDifference(const Mix& a, const Mix& b) {
+    const long n = std::min(a.Frames(), b.Frames());
+    for (long i = 0; i < n; ++i)
+        if (a.left[size_t(i)] != b.left[size_t(i)] || a.right[size_t(i)] != b.right[size_t(i)]) return i;
+    return -1;
+}
+
+TEST(GameSound, TheJingleAtTheGoalAndTheStingAtTheShipsLoss) {
+    std::string shots;
+    for (int t = 300; t < 1200; t += 24) shots += std::to_string(t) + " down 57\n" + std::to_string(t + 6) + " up 57\n";
+    const CueCase cases[] = {
+        {"level complete", "start 7.5 8.5 192\nship 7.5 6.5 64 Idle 1\ngoal ships\n", nullptr, "LEVELUP.MUS", "SHIPX.WAV", 480},
+        {"ship lost", "start 7.5 11.5 192\nship 7.5 9.0 0 Turret 0\nship 2.5 2.5 64 Idle 1\n",
+         "300 down 72\n360 up 72\n", "SHIPLOST.MUS", "PLAYERX.WAV", 4},
+    };
+    for (const CueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = std::string(c.script ? c.script : shots.c_str()) + "2400 down 16\n";
+        // 0: as bundled; 1: without the song; 2: only the explosion, no music.
+        Mix mixes[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::string dir = MakeTempDir("sound-cue");
+            CopyFiles(VW_RUN_DIR, dir);
+            WriteFile(dir + "/VEKTRO02.DAT", c.data);
+            if (k == 1) std::remove((dir + "/" + c.song).c_str());
+            if (k == 2) {
+                SetBundledMusic(dir, "0");
+                for (const char* f : {"SHOT.WAV", "SHOTDBL.WAV", "SHOTSPRD.WAV", "SHOTRAPD.WAV", "MISSILE.WAV", "BLAST.WAV",
+                                      "ENEMYSHT.WAV", "PLAYERX.WAV", "SHIPX.WAV", "PU_JUMP.WAV", "PU_LASER.WAV", "PU_DBL.WAV",
+                                      "PU_SPRD.WAV", "PU_RAPID.WAV", "PU_STOP.WAV", "PU_BOOST.WAV", "JUMPUP.WAV", "LANDING.WAV",
+                                      "THRUST.WAV", "AUTOSTOP.WAV", "FASTSTOP.WAV"})
+                    if (std::string(f) != c.explosion) std::remove((dir + "/" + f).c_str());
+            }
+            WriteFile(dir + "/script.txt", script);
+            const ProgramRun run = RunProgram(VEKTRO_PATH, {"2"}, dir,
+                                              {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_AUDIO", dir + "/a.wav"}});
+            EXPECT_EQ(run.exitCode, 0) << run.errors;
+            mixes[k] = ReadMix(dir + "/a.wav");
+            RemoveTree(dir);
+        }
+        const long moment = FirstSound(mixes[2]);
+        ASSERT_GT(moment, 0) << "the explosion is not heard";
+        const long cue = FirstDifference(mixes[0], mixes[1]);
+        ASSERT_GT(cue, 0) << "the song makes no difference";
+        // The sting from the step of the explosion or the frame after it; the jingle once
+        // the last ship's explosion has burnt out and "Level complete" shows.
+        EXPECT_GE(cue, moment);
+        EXPECT_LE(cue, moment + c.within * FramesPerTick);
+    }
+}
+
+// A level's data file names its theme: on level 2 (by its number THEME1.MUS) "music
+// THEME1.MUS" changes nothing, "music THEME2.MUS" plays the other theme from the start, and
+// a named file that is not there leaves the theme by the number.
+TEST(GameSound, ALevelsDataFileNamesItsTheme) {
+    const char* const lines[] = {"", "music THEME1.MUS\r\n", "music THEME2.MUS\r\n", "music NOSUCH.MUS\r\n"};
+    std::string files[4];
+    for (int k = 0; k < 4; ++k) {
+        const std::string dir = MakeTempDir("sound-theme");
+        CopyFiles(VW_RUN_DIR, dir);
+        WriteFile(dir + "/VEKTRO02.DAT", std::string("start 7.5 8.5 192\r\nship 2.5 2.5 64 Idle 1\r\n") + lines[k]);
+        WriteFile(dir + "/script.txt", "600 down 16\n");
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {"2"}, dir,
+                                          {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_AUDIO", dir + "/a.wav"}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
+        files[k] = ReadFile(dir + "/a.wav");
+        RemoveTree(dir);
+    }
+    EXPECT_GT(files[0].size(), size_t(48000 * 4));
+    EXPECT_TRUE(files[1] == files[0]) << "THEME1.MUS named is not the even level's theme";
+    EXPECT_TRUE(files[2] != files[0]) << "THEME2.MUS named is not played";
+    EXPECT_TRUE(files[3] == files[0]) << "a missing named song changes the theme";
+    const std::string mix2 = MakeTempDir("sound-theme-mix");
+    WriteFile(mix2 + "/a.wav", files[0]);
+    WriteFile(mix2 + "/b.wav", files[2]);
+    const Mix a = ReadMix(mix2 + "/a.wav"), b = ReadMix(mix2 + "/b.wav");
+    long first = -1;
+    for (long i = 0; i < std::min(a.Frames(), b.Frames()) && first < 0; ++i)
+        if (a.left[size_t(i)] != b.left[size_t(i)]) first = i;
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 48000) << "the named theme plays from the level's start";
+    RemoveTree(mix2);
+}
+
+// Shots, explosions and their variation leave the game's own random numbers alone: a run
+// with the bundled effects and one without any effect file give the same frames and the
+// same record, byte for byte.
+TEST(GameSound, TheEffectsAndTheirVariationLeaveFramesAndRecordsAsWithoutSound) {
+    std::string script;
+    for (int t = 100; t < 1900; t += 40) script += std::to_string(t) + " down 57\n" + std::to_string(t + 6) + " up 57\n";
+    script += "300 down 72\n500 up 72\n600 down 75\n660 up 75\n700 down 28\n706 up 28\n";
+    for (int t = 400; t <= 1800; t += 350) script += std::to_string(t) + " capture cap" + std::to_string(t) + ".png\n";
+    script += "2000 down 16\n";
+    std::string record[2];
+    std::string captures[2];
+    for (int withSound = 0; withSound < 2; ++withSound) {
+        const std::string dir = MakeTempDir("sound-variation");
+        CopyFiles(VW_RUN_DIR, dir);
+        if (!withSound) {
+            for (const char* f : {"SHOT.WAV", "ENEMYSHT.WAV", "BLAST.WAV", "SHIPX.WAV", "PLAYERX.WAV", "MISSILE.WAV",
+                                  "THRUST.WAV", "SHOTDBL.WAV", "SHOTSPRD.WAV", "SHOTRAPD.WAV"})
+                std::remove((dir + "/" + f).c_str());
+        }
+        WriteFile(dir + "/script.txt", script);
+        const ProgramRun run = RunProgram(VEKTRO_PATH, {}, dir,
+                                          {{"VW_SCRIPT", dir + "/script.txt"}, {"VW_RECORD", dir + "/rec.txt"},
+                                           {"VW_AUDIO", dir + "/a.wav"}});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        record[withSound] = ReadFile(dir + "/rec.txt");
+        for (int t = 400; t <= 1800; t += 350) captures[withSound] += ReadFile(dir + "/cap" + std::to_string(t) + ".png");
+        if (withSound) {
+            EXPECT_NE(FirstSound(ReadMix(dir + "/a.wav")), -1);
+        }
+        RemoveTree(dir);
+    }
+    EXPECT_FALSE(record[0].empty());
+    EXPECT_GT(captures[0].size(), 1000u);
+    EXPECT_TRUE(record[0] == record[1]) << "the record differs with sound";
+    EXPECT_TRUE(captures[0] == captures[1]) << "the frames differ with sound";
 }
 
 //-----------------------------------------------------------------------------
@@ -474,10 +675,12 @@ TEST(GameSoundWindow, TheDiskDriverWritesTheShotAndWithoutADeviceTheGamePlaysOn)
         // Raw 16-bit stereo: the shot's samples are in it.
         const std::string raw = ReadFile(dir.File("disk.raw"));
         EXPECT_GT(raw.size(), size_t(48000));
-        const int16_t expected = int16_t((int32_t(ShotLevel) * (200 * 32768 / 255) >> 15) * 80 / 100);
+        const int16_t nominal = InTheMiddle(ShotLevel, 220, 80);
         long matching = 0;
-        for (size_t i = 0; i + 1 < raw.size(); i += 2)
-            matching += int16_t(uint16_t(uint8_t(raw[i])) | uint16_t(uint8_t(raw[i + 1])) << 8) == expected;
+        for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+            const int16_t v = int16_t(uint16_t(uint8_t(raw[i])) | uint16_t(uint8_t(raw[i + 1])) << 8);
+            matching += v >= nominal * VariedLow && v <= nominal * VariedHigh;
+        }
         EXPECT_GT(matching, 4000) << "the shot is not in the disk driver's file";
     }
 }

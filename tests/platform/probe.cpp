@@ -103,11 +103,47 @@ void ProgramMain() {
         std::string line;
         while (ConsoleReadLine(line)) ConsoleWriteLine("<" + line + ">");
         ConsoleWriteLine("end");
+    } else if (command == "sound-read") {
+        // The sound device started (the headless machine's VW_AUDIO file open), then the
+        // lines of the input as "read" takes them.
+        StartSoundDevice(100, true);
+        std::string line;
+        while (ConsoleReadLine(line)) ConsoleWriteLine("<" + line + ">");
+        ConsoleWriteLine("end");
     } else if (command == "read-no-break") {
         SetBreakChecking(false);
         std::string line;
         const bool got = ConsoleReadLine(line);
         ConsoleWriteLine(std::string(got ? "line" : "end") + (CloseRequested() ? " close" : ""));
+    } else if (command == "modes") {
+        // Mode 13h until A goes down, text mode for 480 ticks, mode 13h again until Escape
+        // goes down, each step said on the console; the keyboard bytes logged throughout
+        // and written at the end. For the machines' tests of keys held across text mode.
+        const auto logged = [](const char* code) { return eventLog.find(code) != std::string::npos; };
+        SetInterruptVector(KeyboardInterrupt, LoggingKeyboard);
+        SetTimerDivisor(4971);
+        SetVideoMode(0x13);
+        DrawPattern();
+        ConsoleWriteLine("graphics");
+        while (!logged(" key 1e") && !CloseRequested()) {
+            ShowFrame();
+            WaitForInterrupt();
+        }
+        SetVideoMode(3);
+        ConsoleWriteLine("text");
+        const uint64_t end = MachineTicks() + 480;
+        while (MachineTicks() < end && !CloseRequested()) WaitForInterrupt();
+        SetVideoMode(0x13);
+        DrawPattern();
+        ConsoleWriteLine("graphics again");
+        while (!logged(" key 01") && !CloseRequested()) {
+            ShowFrame();
+            WaitForInterrupt();
+        }
+        SetVideoMode(3);
+        SetTimerDivisor(0);
+        ConsoleWrite(eventLog);
+        ConsoleWriteLine("end");
     } else if (command == "pan") {
         // A second of a constant sound played once at full volume and the pan given
         // (-127..127), then 60 ticks of the machine's clock: the headless machine's

@@ -13,7 +13,8 @@
 //     uncompressed), the console output is the same, and the saved level's bytes are the
 //     native run's, and so is the game's sound file; so does the editor loading a level by
 //     its typed name and saving it, with Save onto another level asked about and cancelled;
-//     and so does F5 in the editor, the world played in the game's page and back;
+//     and so does F5 in the editor, the world played in the game's page and back (with
+//     objects placed: the game's page is given them as the level's data file);
 //   - the game on the real clock: frames are shown, and a key pressed in the page reaches
 //     the game (held Q ends it, with its closing lines on the page's console), after which
 //     the page's audio plays the sound device's mix;
@@ -21,11 +22,21 @@
 //     every click a press and release sent together, and F5 there playing the world in the
 //     game's page until its quit key brings the editor back;
 //   - levelgen answered through the page's input line, its level kept over a reload;
+//   - the end of a program said on the page (its console's last lines, a button that starts
+//     it again) with nothing thrown to the console;
+//   - the start page's list of the player's levels (number, size, a picture of the map, the
+//     game's reason for one it would refuse) and a click on one, which plays it;
+//   - a game in a tab in the background: its clock and frames stand, and go on from where
+//     they were when it is back;
+//   - the game's page at 1024 x 768, 1280 x 1000 and a phone's sizes: the screen the largest
+//     4:3 that leaves the tools in view, and the fullscreen button;
 //   - the game and the editor on the real clock, recorded in the page (VW_RECORD): a key
 //     held when the page loses the focus is let go, Alt+Enter held toggles once and never
 //     reaches the game, a pad button held (navigator.getGamepads faked) is one press, the
 //     right and middle buttons are themselves, and the record replays headless to the
-//     page's pictures and saved level; replayed in a page, the page's pointer is ignored.
+//     page's pictures and saved level; replayed in a page, the page's pointer is ignored;
+//   - the platform's probe (probe.html, which scripts/web.sh --test adds): a key held as
+//     text mode comes is let go then.
 // VW_WEB_SHOTS=DIR keeps screenshots of the game and the editor pages; VW_WEB_ONLY=REGEX
 // runs only the cases whose names match.
 // Exits 0 when every case passed, 1 otherwise.
@@ -103,11 +114,21 @@ async function runInPage(browser, server, page, program, args, scriptText, env, 
                 files[name] = btoa(text);
             } catch (e) { files[name] = null; }
         }
-        return { code: window.vwExitCode, console: document.getElementById("console").textContent, files };
+        // The files a play-test's game was given, of those named.
+        const childFiles = {};
+        const given = Module.vw.childFiles ? Module.vw.childFiles() : null;
+        for (const name of ${JSON.stringify(files)}) {
+            const bytes = given ? given[name] : undefined;
+            childFiles[name] = bytes ? btoa(String.fromCharCode.apply(null, Array.from(bytes))) : null;
+        }
+        return { code: window.vwExitCode, console: document.getElementById("console").textContent, files, childFiles };
     })()`);
+    result.exceptions = tab.exceptions.slice();
     await tab.close();
     for (const name of Object.keys(result.files))
         result.files[name] = result.files[name] === null ? null : Buffer.from(result.files[name], "base64");
+    for (const name of Object.keys(result.childFiles))
+        result.childFiles[name] = result.childFiles[name] === null ? null : Buffer.from(result.childFiles[name], "base64");
     return result;
 }
 
@@ -127,7 +148,8 @@ async function sameRunCase(browser, server, c) {
     const native = runNative(c.program, c.args, c.script, c.env);
     check(`${c.name}: native run ends with 0`, native.status === 0, native.errors);
     const inPage = await runInPage(browser, server, c.page, c.program, c.args, c.script, c.env, c.files);
-    check(`${c.name}: page run ends with 0`, inPage.code === 0, inPage.console.slice(-2000));
+    check(`${c.name}: page run ends with 0, nothing thrown to the console`, inPage.code === 0 && inPage.exceptions.length === 0,
+          inPage.console.slice(-2000) + inPage.exceptions.join("; "));
     for (const name of c.files) {
         const nativeBytes = fs.existsSync(path.join(native.dir, name)) ? fs.readFileSync(path.join(native.dir, name)) : null;
         const pageBytes = inPage.files[name];
@@ -172,10 +194,11 @@ async function realClockEditorCase(browser, server, nativeDir) {
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
     await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
     await tab.send("Page.bringToFront");
-    // Where a frame pixel's centre is on the page, from the frame's place in the screen.
+    // Where a frame pixel's centre is on the page, from the frame's place in the canvas.
     const place = await tab.evaluate(`(() => {
-        const r = document.getElementById("screen").getBoundingClientRect();
-        return { x: r.left, y: r.top, w: r.width, h: r.height };
+        const r = document.getElementById("screen").getBoundingClientRect(), p = Module.vw.placement();
+        const k = r.width / document.getElementById("screen").width;
+        return { x: r.left + p.x * k, y: r.top + p.y * k, w: p.w * k, h: p.h * k };
     })()`);
     const at = (fx, fy) => ({ x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 });
     // Clicks as a touchpad taps them: the press and the release sent together, no time
@@ -190,13 +213,13 @@ async function realClockEditorCase(browser, server, nativeDir) {
     await click(100, 58);
     await click(210, 45);
     const screenColours = () => tab.evaluate(`(() => {
-        const c = document.getElementById("screen");
-        const kx = c.width / 320, ky = c.height / 200;
+        const c = document.getElementById("screen"), p = Module.vw.placement();
+        const kx = p.w / 320, ky = p.h / 200;
         const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
         const colours = [];
         for (let y = 0; y < 200; ++y)
             for (let x = 0; x < 320; ++x) {
-                const i = ((Math.floor(y * ky + ky / 2)) * c.width + Math.floor(x * kx + kx / 2)) * 4;
+                const i = ((p.y + Math.floor(y * ky + ky / 2)) * c.width + p.x + Math.floor(x * kx + kx / 2)) * 4;
                 colours.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
             }
         return colours;
@@ -223,8 +246,9 @@ async function realClockPlayTestCase(browser, server) {
     await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
     await tab.send("Page.bringToFront");
     const place = await tab.evaluate(`(() => {
-        const r = document.getElementById("screen").getBoundingClientRect();
-        return { x: r.left, y: r.top, w: r.width, h: r.height };
+        const r = document.getElementById("screen").getBoundingClientRect(), p = Module.vw.placement();
+        const k = r.width / document.getElementById("screen").width;
+        return { x: r.left + p.x * k, y: r.top + p.y * k, w: p.w * k, h: p.h * k };
     })()`);
     const at = (fx, fy) => ({ x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 });
     for (const [fx, fy] of [[280, 8], [100, 58], [210, 45]]) {
@@ -331,6 +355,25 @@ function editorSaveTargetScript() {
     return lines.join("\n") + "\n";
 }
 
+// The page's audio at another rate than the device's (as a browser that will not run it at
+// 48,000 a second): the worklet resamples and the game is heard.
+async function resampledAudioCase(browser, server) {
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/game.html?args=0&store=memory&audiorate=44100`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await tab.send("Page.bringToFront");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    const space = { key: " ", code: "Space", windowsVirtualKeyCode: 32, nativeVirtualKeyCode: 32 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...space });
+    await new Promise(r => setTimeout(r, 100));
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...space });
+    await new Promise(r => setTimeout(r, 700));
+    const sound = await tab.evaluate("Module.vw.audioState()");
+    check("resampled audio: at 44,100 a second the worklet plays the game's sound, at most 30 ms held",
+          sound.state === "running" && sound.rate === 44100 && sound.worklet && sound.heard > 0 &&
+          sound.mostHeldMs <= 30, JSON.stringify(sound));
+    await tab.close();
+}
+
 // F5 in the editor's page: the world as it is now (a stamp not saved) played in the game's
 // page, which quits on its own script; back in the editor the world is as it was. The same
 // run natively: the same console (the game's closing lines among the editor's), the same
@@ -376,6 +419,51 @@ async function playTestCase(browser, server) {
           JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
 }
 
+// F5 with objects placed: the game's page is given the world with its objects as its data
+// file (named on the level's third line); the saved data file is the native run's.
+async function playTestObjectsCase(browser, server) {
+    const lines = [];
+    let tick = 10;
+    const at = (event) => lines.push(`${tick} ${event}`);
+    const mouse = (x, y, b) => at(`mouse ${x} ${y} ${b}`);
+    const click = (x, y, after = 30) => { mouse(x, y, 1); tick += 10; mouse(x, y, 0); tick += after; };
+    const key = (code, after = 30, ctrl = false) => {
+        if (ctrl) at("down 29");
+        at(`down ${code}`); tick += 2; at(`up ${code}`);
+        if (ctrl) at("up 29");
+        tick += after;
+    };
+    click(280, 8); click(100, 58); click(210, 45, 60);   // Load, VEKTRO00.LEV, OK
+    key(25);                                             // P: objects mode
+    key(20); click(56, 40); click(88, 88);               // a ship at cell (5, 5)
+    key(20); click(120, 40); click(152, 88);             // a turret at cell (9, 5)
+    key(63, 60);                                         // F5
+    key(31, 60, true);                                   // Ctrl+S
+    click(280, 36);                                      // Quit
+    const editor = lines.join("\n") + "\n";
+    const game = ["100 down 16", "160 up 16"].join("\n") + "\n";
+    const name = "editor, F5 plays the objects placed in the game's page";
+    fs.writeFileSync(path.join(scratch, "objects-child.script"), game);
+    const native = runNative("worldedit", [], editor, { VW_TIME: "10:00:00", VW_CHILD_SCRIPT: path.join(scratch, "objects-child.script") });
+    check(`${name}: native run ends with 0`, native.status === 0, native.errors);
+    extraFiles.set("/scripts/objects-child.txt", Buffer.from(game));
+    const files = ["VEKTRO00.LEV", "VEKTRO00.DAT"];
+    const inPage = await runInPage(browser, server, "editor.html", "worldedit", [], editor, { VW_TIME: "10:00:00" }, files,
+                                   { childscript: "/scripts/objects-child.txt" });
+    check(`${name}: page run ends with 0`, inPage.code === 0, inPage.console.slice(-2000));
+    const nativeData = fs.existsSync(path.join(native.dir, "VEKTRO00.DAT")) ? fs.readFileSync(path.join(native.dir, "VEKTRO00.DAT")) : null;
+    const pageData = inPage.files["VEKTRO00.DAT"], givenData = inPage.childFiles["VEKTRO00.DAT"];
+    check(`${name}: the saved data file is the native one`, nativeData && pageData && Buffer.compare(nativeData, pageData) === 0);
+    check(`${name}: the game was given the objects`, givenData && pageData && Buffer.compare(givenData, pageData) === 0 &&
+          /ship 5\.5 5\.5 192 Idle 0\r\nship 9\.5 5\.5 192 Turret 0\r\n/.test(givenData.toString("latin1")),
+          givenData ? givenData.toString("latin1") : "no data file given");
+    const givenLevel = inPage.childFiles["VEKTRO00.LEV"];
+    check(`${name}: the game's level names it`, givenLevel && givenLevel.toString("latin1").split("\r\n")[2] === "VEKTRO00.DAT");
+    check(`${name}: the game's closing lines on the editor's console, as natively`,
+          /Average Frames Per Second/.test(native.output) && pageLines(native.output) === pageLines(inPage.console),
+          JSON.stringify(pageLines(native.output).slice(-300)) + " vs " + JSON.stringify(pageLines(inPage.console).slice(-300)));
+}
+
 async function realClockCase(browser, server) {
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/game.html?args=0&store=memory`);
     await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
@@ -383,6 +471,24 @@ async function realClockCase(browser, server) {
     await new Promise(r => setTimeout(r, 1500));
     const later = await tab.evaluate("Module.vw.framesShown()");
     check("real clock: frames are shown", later > first + 10, `${first} then ${later} frames`);
+    // Another tab in front: the game's machine clock stands and no frame is shown until the
+    // tab is back, and then both go on from where they were.
+    const clock = () => tab.evaluate("[Module._BrowserMachineClockMs(), Module.vw.framesShown(), document.visibilityState]");
+    const other = await openPage(browser, "about:blank");
+    await other.send("Page.bringToFront");
+    await new Promise(r => setTimeout(r, 500));
+    const hidden0 = await clock();
+    await new Promise(r => setTimeout(r, 2500));
+    const hidden1 = await clock();
+    await tab.send("Page.bringToFront");
+    await other.close();
+    await tab.waitFor("document.visibilityState === 'visible'", 10);
+    await new Promise(r => setTimeout(r, 1000));
+    const back = await clock();
+    check("background: the game's clock and frames stand while the tab is hidden, and go on from there when it is back",
+          hidden0[2] === "hidden" && hidden1[0] === hidden0[0] && hidden1[1] === hidden0[1] && back[2] === "visible" &&
+          back[0] > hidden1[0] + 500 && back[0] < hidden1[0] + 2000 && back[1] > hidden1[1] + 20,
+          JSON.stringify({ hidden0, hidden1, back }));
     await tab.send("Page.bringToFront");
     await tab.evaluate("document.getElementById('screen').focus(), true");
     await shoot(tab, shotsDir, "game.png");
@@ -407,6 +513,9 @@ async function realClockCase(browser, server) {
     const sound = await tab.evaluate("Module.vw.audioState()");
     check("real clock: the game's sound plays in the page after the first key",
           sound.state === "running" && sound.heard > 0, JSON.stringify(sound));
+    check("real clock: the page's audio goes through an AudioWorklet holding at most 30 ms",
+          sound.worklet && sound.mostHeldMs > 0 && sound.mostHeldMs <= 30, JSON.stringify(sound));
+    await resampledAudioCase(browser, server);
     // Q held: the game's quit key. The game ends and prints its closing lines.
     const key = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
     await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
@@ -419,7 +528,35 @@ async function realClockCase(browser, server) {
     await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
     const text = await tab.evaluate("document.getElementById('console').textContent");
     check("real clock: a key reaches the game (held Q ends it)", ended && /frame/i.test(text), text.slice(-500));
+    await endCase(tab, "the game", /frame/i);
     await tab.close();
+}
+
+// A program that has ended: the page says so where its screen was, with the console's last
+// lines and a button that starts it again, and nothing was thrown to the console; the
+// button starts the program anew.
+async function endCase(tab, what, lastLine) {
+    await new Promise(r => setTimeout(r, 300));
+    const end = await tab.evaluate(`(() => {
+        const e = document.getElementById("ended"), b = document.getElementById("again").getBoundingClientRect();
+        return { shown: !e.hidden && e.getBoundingClientRect().height > 0, what: document.getElementById("ended-what").textContent,
+                 lines: document.getElementById("ended-lines").textContent, screen: document.getElementById("screen-holder").offsetHeight,
+                 button: { x: b.left + b.width / 2, y: b.top + b.height / 2, inView: b.bottom <= innerHeight && b.width > 0 } };
+    })()`);
+    check(`end: ${what} ended is said on the page with the console's last lines and a button to start again`,
+          end.shown && /has ended \(exit code 0\)/.test(end.what) && lastLine.test(end.lines) && end.screen === 0 &&
+          end.button.inView, JSON.stringify(end));
+    check(`end: ${what} ended with nothing thrown to the console`, tab.exceptions.length === 0, tab.exceptions.join("; "));
+    await shoot(tab, shotsDir, "ended.png");
+    const p = { x: end.button.x, y: end.button.y };
+    await tab.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...p });
+    await tab.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...p });
+    let again = false;
+    try {
+        await tab.waitFor("window.vwStarted && window.vwExitCode === undefined && document.getElementById('ended').hidden", 60);
+        again = true;
+    } catch (e) { /* reported below */ }
+    check(`end: "Start again" starts ${what} anew`, again);
 }
 
 // levelgen on the real clock, answered through the page's input line as a user types;
@@ -495,6 +632,150 @@ async function bundledUpdateCase(browser, server) {
     await second.close();
 }
 
+// The start page lists the player's levels: the bundled ones, one the player made (its
+// picture drawn from its cells, tile sheet and palette), and ones the game would refuse,
+// each with the game's reason. A click on a level plays it.
+async function levelListCase(browser, server) {
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const seed = await openPage(browser, base + "/levelgen.html");
+    await seed.waitFor("window.vwStarted", 30);
+    // Level 5: 3 x 2 cells, tile 1, empty, tile 2 / tile 2, tile 200 (none), tile 1; the
+    // player's spelling of the name.
+    const levels = {
+        "Vektro05.LEV": "VEKTRO.PAL\r\nVK_BACK.TIL\r\nVK_DATA.DAT\r\n2 1\r\n   1 255   2\r\n   2 200   1\r\n",
+        "VEKTRO07.LEV": "VEKTRO.PAL\r\nNOSUCH.TIL\r\nVK_DATA.DAT\r\n2 1\r\n   1   1   1\r\n   1   1   1\r\n",
+        "VEKTRO08.LEV": "VEKTRO.PAL\r\nVK_BACK.TIL\r\nVK_DATA.DAT\r\n0 1023\r\n",
+        "VEKTRO09.LEV": "VEKTRO.PAL\r\nVK_BACK.TIL\r\nVK_DATA.DAT\r\n300 300\r\n",
+    };
+    for (const [name, text] of Object.entries(levels))
+        await seed.evaluate(`Module.FS.writeFile("/player/${name}", ${JSON.stringify(text)}), true`);
+    await seed.evaluate(`new Promise(r => Module.FS.syncfs(false, () => r(true)))`);
+    await seed.close();
+
+    const start = await openPage(browser, base + "/index.html");
+    await start.waitFor("window.vwLevelsListed !== undefined", 30);
+    const listed = await start.evaluate(`Array.from(document.querySelectorAll("#level-list li")).map(li => {
+        const c = li.querySelector("canvas");
+        let pixels = null;
+        if (c) {
+            const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+            pixels = { width: c.width, height: c.height, data: Array.from(d) };
+        }
+        return { level: li.dataset.level, text: li.textContent, link: li.querySelector("a") !== null, pixels };
+    })`);
+    const byLevel = new Map(listed.map(l => [l.level, l]));
+    const bundledLevels = fs.readdirSync(path.join(nativeBuild, "run")).map(n => /^VEKTRO(\d\d)\.LEV$/.exec(n))
+                            .filter(m => m).map(m => Number(m[1]));
+    const expectedLevels = [...new Set([...bundledLevels, 5, 7, 8, 9])].sort((a, b) => a - b).join(" ");
+    check("levels: the start page lists each level once, by number", listed.map(l => l.level).join(" ") === expectedLevels,
+          listed.map(l => l.level + ": " + l.text).join(" | "));
+    const five = byLevel.get("5"), zero = byLevel.get("0");
+    check("levels: a level is listed with its number, file and size in cells, as a link",
+          zero && /Level 00/.test(zero.text) && /VEKTRO00\.LEV/.test(zero.text) && /48 × 48 cells/.test(zero.text) && zero.link &&
+          five && /Level 05/.test(five.text) && /Vektro05\.LEV/.test(five.text) && /3 × 2 cells/.test(five.text) && five.link,
+          JSON.stringify([zero && zero.text, five && five.text]));
+    check("levels: one naming a missing tile sheet is listed with the game's reason",
+          byLevel.get("7") && !byLevel.get("7").link && /Cannot find file: NOSUCH\.TIL/.test(byLevel.get("7").text),
+          byLevel.get("7") && byLevel.get("7").text);
+    check("levels: too tall and too large maps are listed with the game's reasons",
+          byLevel.get("8") && /Map heights greater than 1024 tall are not supported!/.test(byLevel.get("8").text) &&
+          byLevel.get("9") && /Maps larger than 65535 cells are not supported!/.test(byLevel.get("9").text),
+          [byLevel.get("8"), byLevel.get("9")].map(l => l && l.text).join(" | "));
+    // The picture of level 5: each cell k x k pixels, a tile's pixels averaged (colour 0 and
+    // empty cells and tiles the sheet lacks are black), as the tile sheet and palette give.
+    const sheet = fs.readFileSync(path.join(nativeBuild, "run", "VK_BACK.TIL"));
+    const palette = fs.readFileSync(path.join(nativeBuild, "run", "VEKTRO.PAL"));
+    const average = tile => [0, 1, 2].map(k => {
+        let sum = 0;
+        for (let i = 0; i < 256; ++i) { const t = sheet[tile * 256 + i]; if (t !== 0) sum += palette[t * 3 + k] * 255 / 63; }
+        return sum / 256;
+    });
+    const expected = [[1, 255, 2], [2, 200, 1]].map(row => row.map(c => (c === 255 || c === 200 ? [0, 0, 0] : average(c))));
+    let pictureOk = false, detail = "no picture";
+    if (five && five.pixels && five.pixels.width % 3 === 0 && five.pixels.height * 3 === five.pixels.width * 2) {
+        const k = five.pixels.width / 3;
+        const worst = [];
+        for (let r = 0; r < 2; ++r)
+            for (let c = 0; c < 3; ++c) {
+                // The mean of the cell's block of pixels against the tile's mean colour.
+                const mean = [0, 0, 0];
+                for (let y = 0; y < k; ++y)
+                    for (let x = 0; x < k; ++x)
+                        for (let ch = 0; ch < 3; ++ch) mean[ch] += five.pixels.data[((r * k + y) * five.pixels.width + c * k + x) * 4 + ch] / (k * k);
+                worst.push(Math.max(...mean.map((m, ch) => Math.abs(m - expected[r][c][ch]))));
+            }
+        pictureOk = Math.max(...worst) <= 1.5 && expected[0][0].some(v => v > 8);
+        detail = `k ${k}, differences ${worst.map(w => w.toFixed(1)).join(" ")}`;
+    } else if (five && five.pixels) {
+        detail = `${five.pixels.width} x ${five.pixels.height}`;
+    }
+    check("levels: the picture of a level is drawn from its cells, tile sheet and palette", pictureOk, detail);
+    await shoot(start, shotsDir, "start-levels.png");
+    // A click on level 5 with -J ticked: the game starts on it.
+    await start.evaluate("document.getElementById('flag-j').checked = true, true");
+    const place = await start.evaluate(`(() => { const r = document.querySelector('#level-list li[data-level="5"] a').getBoundingClientRect();
+                                                return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    await start.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...place });
+    await start.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...place });
+    await start.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...place });
+    let playing = "";
+    try {
+        await start.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+        playing = await start.evaluate("location.search + ' ' + document.getElementById('console').textContent");
+    } catch (e) { playing = String(e); }
+    check("levels: a click on a level plays it with the flags ticked", /args=5(\+|%20)-J/.test(playing) &&
+          /level 5\b/i.test(playing), playing.slice(-400));
+    await start.close();
+    const clean = await openPage(browser, base + "/levelgen.html");
+    await clean.waitFor("window.vwStarted", 30);
+    for (const name of Object.keys(levels)) await clean.evaluate(`Module.FS.unlink("/player/${name}"), true`);
+    await clean.evaluate(`new Promise(r => Module.FS.syncfs(false, () => r(true)))`);
+    await clean.close();
+}
+
+// The game's page at a desktop's and a phone's sizes: the screen is the largest 4:3 that
+// leaves the tools under it in view; the fullscreen button shows the screen alone.
+async function layoutCase(browser, server) {
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const sizes = [{ width: 1024, height: 768, scale: 1, mobile: false }, { width: 1280, height: 1000, scale: 1, mobile: false },
+                   { width: 390, height: 844, scale: 3, mobile: true }, { width: 844, height: 390, scale: 3, mobile: true }];
+    for (const size of sizes) {
+        const name = `${size.width}x${size.height}`;
+        const tab = await openPage(browser, base + "/game.html?args=0&store=memory", page =>
+            page.send("Emulation.setDeviceMetricsOverride", { width: size.width, height: size.height,
+                                                              deviceScaleFactor: size.scale, mobile: size.mobile }));
+        await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+        await new Promise(r => setTimeout(r, 500));
+        const at = await tab.evaluate(`(() => {
+            const box = id => { const r = document.getElementById(id).getBoundingClientRect();
+                                return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
+            const main = document.querySelector("main"), s = getComputedStyle(main);
+            return { screen: box("screen-holder"), canvas: box("screen"), tools: box("tools"), fullscreen: box("fullscreen"),
+                     room: main.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight),
+                     viewport: { width: innerWidth, height: innerHeight }, scrollWidth: document.documentElement.scrollWidth };
+        })()`);
+        const inView = r => r.left >= 0 && r.top >= 0 && r.right <= at.viewport.width + 0.5 && r.bottom <= at.viewport.height + 0.5;
+        const ratio = at.screen.width / at.screen.height;
+        // The largest: as wide as the page's room, or as tall as leaves the tools in view.
+        const largest = at.screen.width >= at.room - 2 || at.tools.bottom >= at.viewport.height - 12;
+        check(`layout ${name}: the screen is 4:3, the largest that fits, and it and the tools are in view`,
+              Math.abs(ratio - 4 / 3) < 0.01 && largest && inView(at.screen) && inView(at.tools) && inView(at.fullscreen) &&
+              at.scrollWidth <= at.viewport.width && at.canvas.width > 0 && at.canvas.right <= at.screen.right + 0.5,
+              JSON.stringify(at));
+        await shoot(tab, shotsDir, `layout-${name}.png`);
+        if (size.width === 1024) {
+            const b = at.fullscreen, p = { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+            await tab.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...p });
+            await tab.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...p });
+            let full = "";
+            try { full = await tab.waitFor("document.fullscreenElement && document.fullscreenElement.id", 10); } catch (e) { /* below */ }
+            check("layout: the fullscreen button shows the screen in fullscreen", full === "screen-holder", String(full));
+            await tab.evaluate("document.exitFullscreen().then(() => true, () => true)");
+        }
+        await tab.close();
+    }
+}
+
 //-----------------------------------------------------------------------------
 // Input on the real clock, recorded in the page and replayed
 //-----------------------------------------------------------------------------
@@ -536,14 +817,15 @@ function captureScript(prefix, seconds) {
 async function recordingPage(browser, server, page, args, script) {
     extraFiles.set("/scripts/" + page + ".captures", Buffer.from(script));
     const query = new URLSearchParams({ args: args.join(" "), store: "memory", VW_RECORD: "/tmp/page.rec",
-                                        VW_TIME: "10:00:00", script: "/scripts/" + page + ".captures" });
+                                        VW_TIME: "10:00:00", script: "/scripts/" + page + ".captures", pads: "on" });
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/${page}?${query}`);
     await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
     await tab.send("Page.bringToFront");
     await tab.evaluate("document.getElementById('screen').focus(), true");
     const place = await tab.evaluate(`(() => {
-        const r = document.getElementById("screen").getBoundingClientRect();
-        return { x: r.left, y: r.top, w: r.width, h: r.height };
+        const r = document.getElementById("screen").getBoundingClientRect(), p = Module.vw.placement();
+        const k = r.width / document.getElementById("screen").width;
+        return { x: r.left + p.x * k, y: r.top + p.y * k, w: p.w * k, h: p.h * k };
     })()`);
     tab.at = (fx, fy) => ({ x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 });
     return tab;
@@ -772,6 +1054,38 @@ async function editorRecordCase(browser, server) {
           `${differing.length} of ${names.length} pictures differ from the native replay's`);
 }
 
+// Keys held across text mode, with the platform's probe (probe.html, built for the tests):
+// A held in mode 13h, let go while the probe shows text mode (where the page's keys are
+// the input line's), then mode 13h again until Escape. The probe is told that A went up
+// when its screen went away, once, and never again: whether the keys came through the
+// canvas (which loses the focus as it hides) or through the page around it.
+async function textModeCase(browser, server) {
+    for (const focus of ["the canvas", "the page"]) {
+        const name = `keys across text mode, typed into ${focus}`;
+        const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/probe.html?args=modes&store=memory`);
+        const shows = text => tab.waitFor(`document.getElementById('console').textContent.includes(${JSON.stringify(text)})`, 60);
+        await shows("graphics\n");
+        await tab.send("Page.bringToFront");
+        const focusIt = () => tab.evaluate(focus === "the canvas" ? "document.getElementById('screen').focus(), true"
+                                                                  : "document.getElementById('screen').blur(), true");
+        await focusIt();
+        const a = { key: "a", code: "KeyA", windowsVirtualKeyCode: 65, nativeVirtualKeyCode: 65 };
+        const escape = { key: "Escape", code: "Escape", windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...a });
+        await shows("text\n");
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...a });
+        await shows("graphics again\n");   // the screen shown again takes the focus itself
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...escape });
+        await tab.waitFor("window.vwExitCode !== undefined", 30);
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...escape });
+        const text = await tab.evaluate("document.getElementById('console').textContent");
+        await tab.close();
+        const keys = [...text.matchAll(/\d+ key ([0-9a-f]{2})/g)].map(m => m[1]);
+        check(`${name}: a key held when text mode comes is let go then, once`, keys.join(" ") === "1e 9e 01",
+              `keys the probe saw: ${keys.join(" ")}`);
+    }
+}
+
 async function editorShot(browser, server) {
     if (!shotsDir) return;
     const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
@@ -815,13 +1129,17 @@ try {
               Buffer.compare(saved("VEKTRO01.LEV"), bundled("VEKTRO01.LEV")) !== 0);
     }
     if (want("playTest")) await playTestCase(browser, server);
+    if (want("playTestObjects")) await playTestObjectsCase(browser, server);
     if (want("realClock")) await realClockCase(browser, server);
     if (want("gameRecord")) await gameRecordCase(browser, server);
     if (want("editorRecord")) await editorRecordCase(browser, server);
+    if (want("textMode")) await textModeCase(browser, server);
     if (want("realClockEditor")) await realClockEditorCase(browser, server, editorDir);
     if (want("realClockPlayTest")) await realClockPlayTestCase(browser, server);
     if (want("levelgen")) await levelgenCase(browser, server);
     if (want("bundledUpdate")) await bundledUpdateCase(browser, server);
+    if (want("levelList")) await levelListCase(browser, server);
+    if (want("layout")) await layoutCase(browser, server);
     if (want("editorShot")) await editorShot(browser, server);
 } catch (e) {
     crashed = e;

@@ -77,12 +77,21 @@ export function startBrowser(scratch) {
     return { child, send, listeners, stderr: () => stderr };
 }
 
-// A page of its own: sends commands to it and evaluates expressions in it.
-export async function openPage(browser, url) {
+// A page of its own: sends commands to it and evaluates expressions in it, and keeps what
+// its scripts threw that nothing caught (exceptions: the texts the console shows). setup,
+// when given, is awaited with the page before it goes to the address (a viewport size).
+export async function openPage(browser, url, setup = null) {
     const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
     const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
+    const exceptions = [];
+    browser.listeners.push(message => {
+        if (message.sessionId !== sessionId || message.method !== "Runtime.exceptionThrown") return;
+        const d = message.params.exceptionDetails;
+        exceptions.push(d.text + " " + (d.exception ? d.exception.description || d.exception.className || "" : ""));
+    });
     const page = {
         targetId,
+        exceptions,
         send: (method, params) => browser.send(method, params, sessionId),
         async evaluate(expression) {
             const r = await page.send("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true });
@@ -102,6 +111,7 @@ export async function openPage(browser, url) {
     };
     await page.send("Page.enable");
     await page.send("Runtime.enable");
+    if (setup) await setup(page);
     await page.send("Page.navigate", { url });
     return page;
 }

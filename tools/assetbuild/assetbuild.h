@@ -61,6 +61,19 @@ Bytes BuildDosText(const SourceText& source);
 // sound.cpp), synthesised to a 16-bit mono WAV file at 48,000 frames per second.
 Bytes BuildSound(const SourceText& source);
 
+// The layers of a sound text (as the effects', without a class or loop) rendered at
+// 48,000 frames per second, full scale 1.0: a drum of the music.
+std::vector<double> RenderSoundLayers(const SourceText& source);
+
+// Music text: instruments (tones and drums), patterns of notes a row each, and the song
+// that plays them bar by bar, to a music file (formats/music.h). Prints the song's length
+// and loop.
+Bytes BuildMusic(const SourceText& source);
+
+// Prints the measurements of a WAV file (16-bit, 48,000 per second, its left channel)
+// against a clean render of the description: loudness, peak, DC and false tones.
+void CheckSound(const SourceText& source, const Bytes& wav);
+
 //-----------------------------------------------------------------------------
 // Pictures (contact sheets, kept out of the data)
 //-----------------------------------------------------------------------------

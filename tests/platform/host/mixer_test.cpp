@@ -1,7 +1,11 @@
 // tests/platform/host/mixer_test.cpp -- the sound device's mixer: the soft clip, the voices
-// and which gives way when all are busy, loops, the master volume and muting.
+// and which gives way when all are busy or a sound is at its limit, loops, pitches, the
+// pan law, the master volume and muting with their ramps, and the music.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/host/mixer.h"
@@ -43,31 +47,184 @@ TEST(Mixer, SoftClipPassesBelowTheKneeAndBendsAboveItWithoutWrapping) {
     }
 }
 
-TEST(Mixer, GainsMasterAndMuteScaleTheSum) {
+TEST(Mixer, GainsMasterAndMuteScaleTheSumAndMoveThereWithoutAStep) {
     MixerReset();
-    const WavSound a = Constant(10000, 10);
-    const WavSound b = Constant(-2000, 10);
+    const WavSound a = Constant(10000, 1000);
+    const WavSound b = Constant(-2000, 1000);
     MixerStart(&a, GainOne, GainOne / 2, false);
     MixerStart(&b, GainOne, GainOne, false);
     std::vector<int16_t> out = Mixed(2);
     EXPECT_EQ(out[0], 8000);
     EXPECT_EQ(out[1], 3000);
+    // A new master volume is reached over at most MasterRampFrames, a hundredth of the
+    // range a frame: no step from one frame to the next above 1 % of the sum.
     MixerSetMaster(40);
-    out = Mixed(1);
-    EXPECT_EQ(out[0], 3200);
-    EXPECT_EQ(out[1], 1200);
+    out = Mixed(MasterRampFrames);
+    for (uint32_t k = 1; k < MasterRampFrames; ++k) ASSERT_LE(std::abs(out[k * 2] - out[(k - 1) * 2]), 80) << k;
+    EXPECT_LT(out[0], 8000);
+    EXPECT_GT(out[0], 3200);
+    EXPECT_EQ(out[2 * 143], 3200);
+    EXPECT_EQ(out[2 * 143 + 1], 1200);
+    // Muting fades to silence the same way, and unmuting back.
     MixerSetMuted(true);
-    out = Mixed(1);
-    EXPECT_EQ(out[0], 0);
+    out = Mixed(MasterRampFrames);
+    for (uint32_t k = 1; k < MasterRampFrames; ++k) ASSERT_LE(std::abs(out[k * 2] - out[(k - 1) * 2]), 80) << k;
+    EXPECT_GT(out[0], 0);
+    EXPECT_EQ(out[2 * 95], 0);
+    EXPECT_EQ(out[2 * 239], 0);
     MixerSetMuted(false);
-    // The voices went on while muted: 6 of 10 frames left, then silence.
-    out = Mixed(8);
-    EXPECT_EQ(out[2 * 5], 3200);
-    EXPECT_EQ(out[2 * 6], 0);
-    EXPECT_EQ(out[2 * 7 + 1], 0);
+    // The voices went on while muted: 1000 - 2 - 480 frames left, then silence.
+    out = Mixed(600);
+    EXPECT_EQ(out[2 * 100], 3200);
+    EXPECT_EQ(out[2 * 517], 3200);
+    EXPECT_EQ(out[2 * 518], 0);
+    EXPECT_EQ(out[2 * 519 + 1], 0);
+    EXPECT_EQ(MixerBusyVoices(), 0);
+    // Reset sets the master volume at once.
+    MixerReset(40);
+    MixerStart(&a, GainOne, GainOne, false);
+    EXPECT_EQ(Mixed(1)[0], 4000);
+}
+
+TEST(Mixer, PanIsConstantPowerAndAtItsEndsEightDecibelsWide) {
+    int32_t l = 0, r = 0;
+    PanGains(0, l, r);
+    EXPECT_EQ(l, 23170);
+    EXPECT_EQ(r, 23170);
+    for (int pan = -127; pan <= 127; ++pan) {
+        PanGains(int8_t(pan), l, r);
+        const double power = (double(l) * l + double(r) * r) / (double(GainOne) * GainOne);
+        ASSERT_NEAR(power, 1.0, 0.0002) << pan;
+        // The side of the pan is the louder one, on both channels' account.
+        if (pan > 0) {
+            ASSERT_GT(r, l) << pan;
+        }
+        if (pan < 0) {
+            ASSERT_GT(l, r) << pan;
+        }
+        const double apart = 20 * std::log10(double(std::max(l, r)) / std::min(l, r));
+        ASSERT_LE(apart, 8.0 + 0.01) << pan;
+    }
+    PanGains(127, l, r);
+    EXPECT_NEAR(20 * std::log10(double(r) / l), 8.0, 0.01);
+    PanGains(-128, l, r);   // the one past the end counts as the end
+    EXPECT_NEAR(20 * std::log10(double(l) / r), 8.0, 0.01);
+}
+
+TEST(Mixer, ASoundAtItsVoiceLimitTakesItsOwnOldestVoiceWhichFadesOut) {
+    MixerReset();
+    const WavSound shot = Constant(8000, 2000);
+    const WavSound other = Constant(100, 2000);
+    MixerPlay three;
+    three.voicesOfSound = 3;
+    // Two other sounds, quieter, then three shots.
+    MixerStart(&other, 1000, 1000, false);
+    MixerStart(&other, 1000, 1000, false);
+    const int first = MixerStart(&shot, GainOne, GainOne, false, three);
+    MixerStart(&shot, GainOne, GainOne, false, three);
+    MixerStart(&shot, GainOne, GainOne, false, three);
+    EXPECT_EQ(MixerBusyVoices(), 5);
+    std::vector<int16_t> out = Mixed(10);
+    const int16_t full = out[0];
+    // A fourth shot: not a free voice, not the quietest, but the first shot's.
+    EXPECT_EQ(MixerStart(&shot, GainOne, GainOne, false, three), first);
+    EXPECT_EQ(MixerBusyVoices(), 5);
+    // The first shot fades out over TakenFadeFrames beside the new one: the sum rises by
+    // no more than the fade's steps, and settles at three shots' worth after it.
+    out = Mixed(TakenFadeFrames + 10);
+    EXPECT_GT(out[0], full);
+    for (uint32_t k = 1; k < TakenFadeFrames + 10; ++k) ASSERT_LE(std::abs(out[k * 2] - out[(k - 1) * 2]), 8000 / 90) << k;
+    EXPECT_EQ(out[2 * (TakenFadeFrames + 5)], full);
+    // Without a limit the same start takes a free voice.
+    EXPECT_NE(MixerStart(&shot, GainOne, GainOne, false), first);
+    EXPECT_EQ(MixerBusyVoices(), 6);
+}
+
+TEST(Mixer, APitchPlaysTheSoundFasterOrSlowerAndALoopStartsWhereAsked) {
+    MixerReset();
+    WavSound ramp;
+    ramp.frames = 1000;
+    for (uint32_t i = 0; i < ramp.frames; ++i) ramp.samples.insert(ramp.samples.end(), 2, int16_t(i * 10));
+    MixerPlay fast;
+    fast.pitch = PitchOne * 2;
+    MixerStart(&ramp, GainOne, GainOne, false, fast);
+    std::vector<int16_t> out = Mixed(600);
+    // Twice as fast: every second frame, over in 500 frames.
+    EXPECT_EQ(out[2 * 10], 200);
+    EXPECT_EQ(out[2 * 499], 9980);
+    EXPECT_EQ(out[2 * 500], 0);
+    // 3 % higher: between frames, on the ramp's line.
+    MixerPlay higher;
+    higher.pitch = PitchOne * 103 / 100;
+    MixerStart(&ramp, GainOne, GainOne, false, higher);
+    out = Mixed(1000);
+    EXPECT_NEAR(out[2 * 100], 1030, 2);
+    EXPECT_NEAR(out[2 * 900], 9270, 2);
+    EXPECT_EQ(out[2 * 972], 0);   // 1000 / 1.03 frames
+    // A loop from frame 700, with its fade-in.
+    MixerPlay from;
+    from.startFrame = 1700;
+    MixerStart(&ramp, GainOne, GainOne, true, from);
+    out = Mixed(LoopFadeFrames + 400);
+    EXPECT_EQ(out[0], 7000 / 240);
+    EXPECT_EQ(out[2 * (LoopFadeFrames + 10)], (700 + LoopFadeFrames + 10) % 1000 * 10);
+}
+
+TEST(Mixer, ALoopStoppedWhileFadingInFadesOutFromWhereItGotAndASecondStopChangesNothing) {
+    MixerReset();
+    const WavSound loop = Constant(2400, 48000);
+    const int voice = MixerStart(&loop, GainOne, GainOne, true);
+    std::vector<int16_t> out = Mixed(100);
+    EXPECT_EQ(out[2 * 99], 2400 * 100 / 240);
+    MixerStop(voice, MixerSerial(voice));
+    out = Mixed(50);
+    MixerStop(voice, MixerSerial(voice));
+    std::vector<int16_t> more = Mixed(60);
+    out.insert(out.end(), more.begin(), more.end());
+    EXPECT_EQ(out[0], 2400 * 100 / 240);
+    for (size_t k = 1; k < 100; ++k) ASSERT_EQ(out[k * 2], 2400 * (100 - int(k)) / 240) << k;
+    EXPECT_EQ(out[2 * 100], 0);
     EXPECT_EQ(MixerBusyVoices(), 0);
 }
 
+TEST(Mixer, MusicIsAddedAtItsGainAndGivesWayByFadingOut) {
+    // A song of one square note held on a table of +-10000, from its first row.
+    MusicSong song;
+    song.framesPerRow = 480;
+    song.rows = 100;
+    MusicInstrument tone;
+    tone.volume = 32768;
+    tone.gainLeft = tone.gainRight = 32768;
+    tone.attack = 0;
+    tone.sustain = 32768;
+    tone.release = 10;
+    for (int t = 0; t < MusicTables; ++t)
+        for (uint32_t i = 0; i < MusicTableSize; ++i) tone.samples.push_back(int16_t(i < MusicTableSize / 2 ? 10000 : -10000));
+    song.instruments.push_back(tone);
+    song.events.push_back(MusicEvent{0, 0, 0, 127, 0, 89478485u});   // 1,000 Hz
+    MixerReset();
+    MixerPlayMusic(&song);
+    EXPECT_TRUE(Mixed(200) == std::vector<int16_t>(400, 0)) << "music at gain 0 is silent";
+    MixerSetMusicGain(GainOne / 2);
+    std::vector<int16_t> out = Mixed(200);
+    int16_t peak = 0;
+    for (int16_t v : out) peak = std::max<int16_t>(peak, v);
+    EXPECT_NEAR(peak, 10000 * 127 / 128 / 2, 2);
+    // Another song (none): the first fades out over MusicFadeFrames, frame by frame the
+    // song as it would have gone on, scaled down.
+    MixerPlayMusic(nullptr);
+    out = Mixed(MusicFadeFrames + 10);
+    MixerReset();
+    MixerPlayMusic(&song);
+    MixerSetMusicGain(GainOne / 2);
+    Mixed(400);
+    const std::vector<int16_t> on = Mixed(MusicFadeFrames + 10);
+    for (uint32_t k = 0; k < MusicFadeFrames; ++k)
+        ASSERT_NEAR(out[k * 2], on[k * 2] * int32_t(MusicFadeFrames - k) / int32_t(MusicFadeFrames), 1) << k;
+    EXPECT_EQ(out[2 * (MusicFadeFrames + 5)], 0);
+    MixerPlayMusic(nullptr);
+    EXPECT_TRUE(MixerMusicFinished());
+}
 TEST(Mixer, LoopsFadeInComeRoundFadeOutWhenStoppedAndAStaleStopHitsNothing) {
     MixerReset();
     WavSound loop;

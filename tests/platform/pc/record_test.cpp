@@ -368,3 +368,50 @@ TEST(RecordProbe, FramesEndAtTheirRecordedTicks) {
     EXPECT_EQ(r.err, "VW_SCRIPT run.rec: the record does not match this run: the program waits at tick 10 where the "
                      "record shows frame 1\n");
 }
+
+// What takes the sound file's name (VW_AUDIO) during the run is checked again before the
+// file is renamed over it: a directory, a FIFO or a link put there stays as it is, the
+// file is not written and a line says why; a regular file is replaced.
+TEST(SoundFileProbe, TheTargetIsCheckedAgainBeforeTheRename) {
+    for (const std::string what : {"directory", "fifo", "link", "regular"}) {
+        SCOPED_TRACE(what);
+        ScratchDir dir;
+        const std::string target = dir.File("a.wav");
+        WriteFile(dir.File("elsewhere"), "not a sound\n");
+        bool started = false;
+        ProbeRun run{{"sound-read"}, {"VW_MACHINE=headless", "VW_AUDIO=a.wav"}, "", "", dir.path};
+        run.whileRunning = [&] {
+            // The run has started once its sound file is being written under its own name.
+            for (int i = 0; i < 2000 && !started; ++i) {
+                for (const std::string& name : ListDir(dir.path))
+                    if (name.rfind("a.wav.part", 0) == 0) started = true;
+                if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            int made = 0;
+            if (what == "directory") made = mkdir(target.c_str(), 0700);
+            if (what == "fifo") made = mkfifo(target.c_str(), 0600);
+            if (what == "link") made = symlink("elsewhere", target.c_str());
+            if (what == "regular") WriteFile(target, "another file\n");
+            EXPECT_EQ(made, 0);
+        };
+        const ProbeResult r = RunProbe(run);
+        ASSERT_TRUE(started) << "the sound file was being written";
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "end\n");
+        struct stat st {};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        if (what == "regular") {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(ReadFile(target).substr(0, 4), "RIFF");
+        } else {
+            EXPECT_NE(r.err.find("VW_AUDIO a.wav: is "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("no sound file written"), std::string::npos) << r.err;
+            const bool asPut = what == "directory" ? S_ISDIR(st.st_mode)
+                               : what == "fifo"    ? S_ISFIFO(st.st_mode)
+                                                   : S_ISLNK(st.st_mode);
+            EXPECT_TRUE(asPut) << "what was put there stays";
+            EXPECT_EQ(ReadFile(dir.File("elsewhere")), "not a sound\n");
+        }
+        for (const std::string& name : ListDir(dir.path)) EXPECT_EQ(name.rfind("a.wav.part", 0), std::string::npos) << name;
+    }
+}

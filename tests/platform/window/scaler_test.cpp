@@ -153,6 +153,52 @@ TEST(Scaler, OnlyTheRowsShowingTheChangedSourceRows) {
     EXPECT_EQ(none.end - none.first, 0);
 }
 
+// A frame changed only inside a rectangle, scaled there over the earlier frame's pixels,
+// is the new frame scaled whole; the rectangle said written holds every pixel that changed
+// and nothing outside it is touched.
+TEST(Scaler, ARectangleOverTheEarlierFrameIsTheWholeNewFrame) {
+    struct Case {
+        int width, height;
+        ScaleMode mode;
+        int firstRow, endRow, firstColumn, endColumn;
+    };
+    const Case cases[] = {
+        {904, 678, ScaleMode::Aspect, 8, 15, 0, 56},       {904, 678, ScaleMode::Aspect, 52, 120, 113, 168},
+        {1024, 768, ScaleMode::Aspect, 199, 200, 319, 320}, {640, 400, ScaleMode::Integer, 10, 20, 30, 40},
+        {1000, 700, ScaleMode::Integer, 0, 200, 100, 101},  {700, 500, ScaleMode::Nearest, 3, 4, 5, 300},
+        {320, 200, ScaleMode::Nearest, 0, 1, 0, 1},         {500, 300, ScaleMode::Aspect, 100, 101, 0, 320},
+    };
+    const std::vector<uint32_t> colours = Colours();
+    const std::vector<uint8_t> before = PatternFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " mode " << int(c.mode) << " rows " << c.firstRow
+                                        << ".." << c.endRow << " columns " << c.firstColumn << ".." << c.endColumn);
+        std::vector<uint8_t> after = before;
+        for (int y = c.firstRow; y < c.endRow; ++y)
+            for (int x = c.firstColumn; x < c.endColumn; ++x) after[size_t(y * ScreenWidth + x)] ^= 0x5A;
+        ScaleLayout layout;
+        MakeScaleLayout(c.width, c.height, c.mode, layout);
+        std::vector<uint32_t> shown(size_t(c.width) * size_t(c.height), Untouched), whole = shown;
+        int first = 0, end = 0, left = 0, right = 0;
+        ScaleFrameRows(before.data(), colours.data(), layout, shown.data(), c.width, 0, ScreenHeight, first, end);
+        ScaleFrameRows(after.data(), colours.data(), layout, whole.data(), c.width, 0, ScreenHeight, first, end);
+        const std::vector<uint32_t> earlier = shown;
+        ScaleFrameRect(after.data(), colours.data(), layout, shown.data(), c.width, c.firstRow, c.endRow, c.firstColumn,
+                       c.endColumn, first, end, left, right);
+        ASSERT_LT(first, end);
+        ASSERT_LT(left, right);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const size_t i = size_t(y) * size_t(c.width) + size_t(x);
+                ASSERT_EQ(shown[i], whole[i]) << "at " << x << ", " << y;
+                const bool inside = y >= first && y < end && x >= left && x < right;
+                if (!inside) {
+                    ASSERT_EQ(shown[i], earlier[i]) << "outside the rectangle written, at " << x << ", " << y;
+                }
+            }
+    }
+}
+
 TEST(Scaler, ClearsOnlyTheBarsAroundTheFrame) {
     ScaleLayout layout;
     MakeScaleLayout(1000, 720, ScaleMode::Aspect, layout);
