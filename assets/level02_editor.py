@@ -75,7 +75,7 @@ def drag(a, b, buttons):
     wait(20)
 
 
-T, O, R, G, S = 20, 24, 19, 34, 31
+T, P, R, G, S = 20, 25, 19, 34, 31
 FLOOR, WALL, GATE = 3, 12, 29
 
 # Load VEKTRO02.LEV, the one level in the directory.
@@ -106,7 +106,7 @@ for c, r in [(2, 5), (2, 6), (13, 5), (13, 6)]:
     click(*cell(c, r))
 
 # The objects.
-key(O)
+key(P)
 
 
 def place(k, c, r):

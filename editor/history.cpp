@@ -11,7 +11,8 @@
 // The changes of all steps lie in one queue, oldest first, and each step is a count of
 // them: a step costs its changes and one small record, with no allocation of its own, and
 // HistoryBytes() counts both. A step of the world's objects (editor/objects.h) keeps the
-// objects before and after it in a queue of its own, in the same order.
+// objects before and after it in a queue of its own, in the same order; a step may change
+// cells and objects both (a resize that drops the objects beyond the new size).
 //
 // A step that sets the level's size keeps it as two more changes, of cells beyond the
 // grid's last (ColumnsCell and RowsCell: maxCol and maxRow before and after, which fit a
@@ -58,7 +59,7 @@ void Apply(uint16_t cell, uint8_t value) {
 struct Step {
     uint64_t stateSerial;   // the number of the state after the step
     uint32_t changes;       // its changes, in the queue after those of the steps before it
-    bool objects = false;   // a step of the objects (no cells): the next of objectSteps
+    bool objects = false;   // it changed the objects too: the next of objectSteps
 };
 
 // The world's objects before and after a step of the objects, and where it shows.
@@ -174,6 +175,14 @@ ChangedCells CellsOf(size_t first, size_t end) {
     }
     return cells;
 }
+
+// The cells of both (an empty one, first past last, adds nothing).
+ChangedCells Together(const ChangedCells& a, const ChangedCells& b) {
+    if (a.firstColumn > a.lastColumn) return b;
+    if (b.firstColumn > b.lastColumn) return a;
+    return {std::min(a.firstColumn, b.firstColumn), std::max(a.lastColumn, b.lastColumn),
+            std::min(a.firstRow, b.firstRow), std::max(a.lastRow, b.lastRow)};
+}
 }  // namespace
 
 void ClearHistory() {
@@ -203,7 +212,7 @@ void CloseStep() {
     appliedChanges = kept;
     Step& step = steps[position - 1];
     step.changes = uint32_t(kept - first);
-    if (step.changes == 0) {
+    if (step.changes == 0 && !step.objects) {
         steps.pop_back();
         --position;
     }
@@ -214,16 +223,26 @@ namespace {
 // Records that `cell` (a grid cell or a size cell) goes from `now` to `value` in the open
 // step, opening one when none is open; `counts` when it is a change of the level (a cell
 // of the level, or the size).
+void OpenStep() {
+    if (stepOpen) return;
+    DropUndone();
+    openSerial = nextSerial++;
+    steps.push_back(Step{SerialAfter(position), 0});
+    ++position;
+    stepOpen = true;
+    openLevelChanges = 0;
+    if (slotOfCell.empty()) slotOfCell.assign(SlotCells, -1);
+}
+
+// The state after the open step: its own number once it changes the level in net (a cell
+// of the level, the size or the objects), else the number of the state before it.
+void FollowOpenStep() {
+    Step& open = steps[position - 1];
+    open.stateSerial = openLevelChanges > 0 || open.objects ? openSerial : SerialAfter(position - 1);
+}
+
 void Record(uint16_t cell, uint8_t now, uint8_t value, bool counts) {
-    if (!stepOpen) {
-        DropUndone();
-        openSerial = nextSerial++;
-        steps.push_back(Step{SerialAfter(position), 0});
-        ++position;
-        stepOpen = true;
-        openLevelChanges = 0;
-        if (slotOfCell.empty()) slotOfCell.assign(SlotCells, -1);
-    }
+    OpenStep();
     int32_t& slot = slotOfCell[size_t(cell)];
     const bool inLevel = counts;
     if (slot >= 0) {
@@ -238,9 +257,7 @@ void Record(uint16_t cell, uint8_t now, uint8_t value, bool counts) {
         ++steps[position - 1].changes;
         if (inLevel) ++openLevelChanges;
     }
-    // The state after the open step: its own number once it changes the level in net,
-    // else the number of the state before it.
-    steps[position - 1].stateSerial = openLevelChanges > 0 ? openSerial : SerialAfter(position - 1);
+    FollowOpenStep();
 }
 }  // namespace
 
@@ -273,6 +290,23 @@ void ChangeObjects(const LevelData& before, const LevelData& after, const Change
     Follow();
 }
 
+void ChangeObjectsWithinStep(const LevelData& after) {
+    if (WorldObjects == after) return;
+    OpenStep();
+    Step& open = steps[position - 1];
+    if (open.objects) {
+        objectSteps.back().after = after;
+    } else {
+        open.objects = true;
+        objectSteps.push_back(ObjectsStep{WorldObjects, after, ChangedCells{GridSide, -1, GridSide, -1}});
+        ++appliedObjects;
+    }
+    WorldObjects = after;
+    FollowOpenStep();
+    KeepWithinBudget();
+    Follow();
+}
+
 void MarkWorldUnsaved() {
     CloseStep();
     savedSerial = 0;   // no state has the number 0
@@ -282,17 +316,14 @@ void MarkWorldUnsaved() {
 bool UndoStep(ChangedCells& changed) {
     CloseStep();
     if (position == 0) return false;
-    if (steps[position - 1].objects) {
-        const ObjectsStep& o = objectSteps[--appliedObjects];
-        WorldObjects = o.before;
-        changed = o.where;
-        --position;
-        Follow();
-        return true;
-    }
     const size_t first = FirstChangeOfLastApplied();
     for (size_t i = appliedChanges; i > first; --i) Apply(changes[i - 1].cell, changes[i - 1].before);
     changed = CellsOf(first, appliedChanges);
+    if (steps[position - 1].objects) {
+        const ObjectsStep& o = objectSteps[--appliedObjects];
+        WorldObjects = o.before;
+        changed = Together(changed, o.where);
+    }
     appliedChanges = first;
     --position;
     Follow();
@@ -302,17 +333,14 @@ bool UndoStep(ChangedCells& changed) {
 bool RedoStep(ChangedCells& changed) {
     CloseStep();
     if (position == steps.size()) return false;
-    if (steps[position].objects) {
-        const ObjectsStep& o = objectSteps[appliedObjects++];
-        WorldObjects = o.after;
-        changed = o.where;
-        ++position;
-        Follow();
-        return true;
-    }
     const size_t first = appliedChanges, end = first + steps[position].changes;
     for (size_t i = first; i < end; ++i) Apply(changes[i].cell, changes[i].after);
     changed = CellsOf(first, end);
+    if (steps[position].objects) {
+        const ObjectsStep& o = objectSteps[appliedObjects++];
+        WorldObjects = o.after;
+        changed = Together(changed, o.where);
+    }
     appliedChanges = end;
     ++position;
     Follow();

@@ -2,9 +2,9 @@
 // differs from its file.
 //
 // A step is what one click stamp, one whole left-drag, one fill, one rectangle or one
-// resize changed: every grid cell whose value it changed (and a resize's size), with the
-// value before and after (a cell stamped again and again in a drag counts once). Cells
-// written with the value they held are no change. Undo takes the last step back, redo
+// resize changed: every grid cell whose value it changed (and a resize's size and the
+// objects it dropped), with the value before and after (a cell stamped again and again in
+// a drag counts once). Cells written with the value they held are no change. Undo takes the last step back, redo
 // puts it back; a new change after undoing drops the steps undone. The oldest steps go
 // when the history would hold more than HistoryBudgetBytes: 4 bytes a change (a resize's
 // size is two) and 16 a step (a full 16 x 12 stamp a step: over 5,000 steps; one cell a
@@ -40,10 +40,16 @@ void ChangeCell(int32_t cell, uint8_t value);
 // started with. Undo and redo give the size back with the step's cells.
 void ChangeLevelSize(int16_t columns, int16_t rows);
 
+struct LevelData;
+
+// Sets the world's objects (WorldObjects) to `after` within the open step (opening one when
+// none is open): undo gives them back with the step's cells and size. A change of the
+// level when they differ.
+void ChangeObjectsWithinStep(const LevelData& after);
+
 // A step of its own that changed the world's objects (editor/objects.h) from `before` to
 // `after`, shown at `where`; undo puts `before` back, redo `after`. It is a change of the
 // level.
-struct LevelData;
 void ChangeObjects(const LevelData& before, const LevelData& after, const ChangedCells& where);
 
 // The world as it is now is not what its file holds (a load that left something out).

@@ -21,7 +21,7 @@ constexpr uint8_t CtrlHeld = 2;    // either Ctrl key
 // Keys by their set 1 make codes.
 constexpr uint16_t KeyEscape = 0x01, KeyBackspace = 0x0E, KeyEnter = 0x1C;
 constexpr uint16_t KeyB = 0x30, KeyG = 0x22, KeyR = 0x13;
-constexpr uint16_t KeyO = 0x18, KeyS = 0x1F, KeyT = 0x14, KeyY = 0x15, KeyZ = 0x2C;
+constexpr uint16_t KeyO = 0x18, KeyP = 0x19, KeyS = 0x1F, KeyT = 0x14, KeyY = 0x15, KeyZ = 0x2C;
 constexpr uint16_t KeyTab = 0x0F, KeyE = 0x12, KeyF = 0x21, KeyN = 0x31;
 constexpr uint16_t KeyF1 = 0x3B, KeyF5 = 0x3F;
 constexpr uint16_t KeyHome = 0x47, KeyUp = 0x48, KeyPageUp = 0x49, KeyLeft = 0x4B;

@@ -53,6 +53,22 @@ int32_t CellRowOf(int32_t posY) {
     const int64_t y = posY;
     return int32_t(y >= 0 ? y / DataCellUnits : -((-y + DataCellUnits - 1) / DataCellUnits));
 }
+LevelData ObjectsWithinResize(const LevelData& data, int16_t oldColumns, int16_t oldRows, int16_t columns,
+                              int16_t rows) {
+    const auto gone = [=](int32_t x, int32_t y) {
+        return (columns < oldColumns && CellColumnOf(x) > columns) || (rows < oldRows && CellRowOf(y) > rows);
+    };
+    LevelData kept = data;
+    if (kept.hasStart && gone(kept.startX, kept.startY)) {
+        kept.hasStart = false;
+        kept.startX = kept.startY = 0;
+        kept.startHeading = DefaultStartHeading;
+    }
+    std::erase_if(kept.ships, [&](const DataShip& ship) { return gone(ship.posX, ship.posY); });
+    std::erase_if(kept.powerUps, [&](const DataPowerUp& p) { return gone(p.posX, p.posY); });
+    return kept;
+}
+
 int32_t PosXOfColumn(int32_t column) {
     return -(column * DataCellUnits + DataCellUnits / 2);
 }

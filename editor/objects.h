@@ -2,7 +2,7 @@
 // power-ups and the goal that the level's data file (formats/leveldata.h) holds, and the
 // objects mode that places, moves, turns and removes them.
 //
-// Objects mode (key O) works the map window with the objects instead of the tiles: the
+// Objects mode (key P) works the map window with the objects instead of the tiles: the
 // picker (Tiles, T) shows the objects to choose from, drawn with the game's sprites; in
 // the map a left click places the chosen one on the cell under the pointer (the start
 // moves there), a left drag on an object moves it from cell to cell, a right click
@@ -66,7 +66,7 @@ void DrawObjectPicker();
 // The map window's action in objects mode (see above).
 void ObjectsWindowAction();
 
-// The keys: O (objects mode on or off), R and Shift+R (turn), B (the behaviour of the ship
+// The keys: P (objects mode on or off), R and Shift+R (turn), B (the behaviour of the ship
 // under the pointer: Idle, Turret, OrbitOrigin, OrbitFirstShip, Idle again), G (goal).
 void ToggleObjectsMode();
 void TurnObjectForward();
@@ -77,6 +77,13 @@ void ToggleGoal();
 // The world cell an object's position lies in.
 int32_t CellColumnOf(int32_t posX);
 int32_t CellRowOf(int32_t posY);
+// The objects of `data` that stay when the level shrinks from oldColumns x oldRows (its
+// highest column and row) to columns x rows: those beyond the new size on a side that
+// shrank go (a start there goes too: the game starts at the origin); the rest keep their
+// order and the goal stays.
+LevelData ObjectsWithinResize(const LevelData& data, int16_t oldColumns, int16_t oldRows, int16_t columns,
+                              int16_t rows);
+
 // The middle of a cell as world coordinates.
 int32_t PosXOfColumn(int32_t column);
 int32_t PosYOfRow(int32_t row);

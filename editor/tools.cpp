@@ -15,6 +15,7 @@
 #include "editor/history.h"
 #include "editor/keys.h"
 #include "editor/messagebox.h"
+#include "editor/objects.h"
 #include "editor/pointer.h"
 #include "editor/unsaved.h"
 #include "editor/world.h"
@@ -321,6 +322,7 @@ void OverviewBack() {
 constexpr KeyBinding OverviewKeys[] = {
     {KeyEscape, 0, OverviewBack},
     {KeyTab, 0, OverviewBack},
+    {KeyO, 0, OverviewBack},
 };
 
 // The view centred on the cell at a pixel of the overview, within its bounds.
@@ -593,6 +595,7 @@ void ResizeWorld(int16_t columns, int16_t rows) {
     for (int r = 0; r <= rows; ++r)
         for (int c = 0; c <= columns; ++c)
             if (c > oldColumns || r > oldRows) ChangeCell(r * GridSide + c, EmptyCellValue);
+    ChangeObjectsWithinStep(ObjectsWithinResize(WorldObjects, oldColumns, oldRows, columns, rows));
     CloseStep();
     ClampView();
 }
@@ -621,7 +624,7 @@ constexpr KeyHelpLine KeyHelpLines[] = {
     {"F, click", "fill an area with the brush"},
     {"E", "eraser: one empty cell"},
     {"T", "tile picker on and off"},
-    {"Tab", "overview of the whole level"},
+    {"Tab, O", "overview of the whole level"},
     {"Arrows", "scroll; with Shift, by ten"},
     {"PgUp, PgDn", "scroll a window up or down"},
     {"Wheel", "scroll; with Shift across"},
@@ -631,7 +634,7 @@ constexpr KeyHelpLine KeyHelpLines[] = {
     {"Ctrl+O", "load a world"},
     {"Ctrl+N", "new world"},
     {"Ctrl+R", "resize the world"},
-    {"O", "objects mode on and off"},
+    {"P", "objects mode on and off"},
     {"R, Shift+R", "turn a ship (objects mode)"},
     {"B, G", "behaviour, goal (objects)"},
     {"F5", "play the world in the game"},

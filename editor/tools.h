@@ -74,11 +74,12 @@ constexpr int16_t LowestSize = 0, HighestSize = 240;
 void NewWorldAction();
 
 // Ctrl+R: the size box ("Resize World") with the current size; cells inside both sizes
-// stay, new cells are empty. One step.
+// stay, new cells are empty, objects beyond a smaller size go. One step.
 void ResizeWorldAction();
 
 // Changes the level to the given size (highest column and row, 0..240) as one step:
-// cells that the new size adds are set empty. Nothing when the size stays.
+// cells that the new size adds are set empty, and the objects that lie beyond it where it
+// shrank are removed (ObjectsWithinResize). Nothing when the size stays.
 void ResizeWorld(int16_t columns, int16_t rows);
 
 // The size box: two numbers (highest column and row) typed or stepped with the arrow

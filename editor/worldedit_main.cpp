@@ -67,18 +67,19 @@ constexpr KeyBinding EditorKeys[] = {
     {KeyO, CtrlHeld, LoadWorld},            {KeyZ, CtrlHeld, UndoAction},
     {KeyY, CtrlHeld, RedoAction},           {KeyZ, CtrlHeld | ShiftHeld, RedoAction},
     {KeyF5, 0, PlayTest},
-    {KeyO, 0, ToggleObjectsMode},           {KeyR, 0, TurnObjectForward},
+    {KeyP, 0, ToggleObjectsMode},           {KeyR, 0, TurnObjectForward},
     {KeyR, ShiftHeld, TurnObjectBack},      {KeyG, 0, ToggleGoal},
     {KeyB, 0, CycleBehaviour},
     {KeyF, 0, ArmFillAction},               {KeyEscape, 0, CancelFillAction},
     {KeyE, 0, EraserAction},                {KeyTab, 0, OverviewAction},
+    {KeyO, 0, OverviewAction},
     {KeyN, CtrlHeld, NewWorldAction},       {KeyR, CtrlHeld, ResizeWorldAction},
     {KeyF1, 0, KeyHelpAction},
     {WheelAway, 0, WheelUp},                {WheelTowards, 0, WheelDown},
     {WheelAway, ShiftHeld, WheelLeftward},  {WheelTowards, ShiftHeld, WheelRightward},
     {WheelLeft, 0, WheelLeftward},          {WheelRight, 0, WheelRightward},
 };
-static_assert(std::size(EditorKeys) == 35,
+static_assert(std::size(EditorKeys) == 36,
               "arrows, pages, Tiles, save, load, undo, redo, play, objects, the tools, new, resize, help, the wheel");
 
 // The console message when no mouse driver answers: the first line is 80 characters and

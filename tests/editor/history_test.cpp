@@ -441,3 +441,54 @@ TEST_F(History, StepsOfTheObjectsUndoAndRedoAmongTheCells) {
     MarkWorldSaved();
     EXPECT_FALSE(WorldHasUnsavedChanges());
 }
+
+// Objects changed within a step go with its cells and size: one undo gives back all of
+// them, one redo takes them again; objects alone make a step too, and changing them back
+// within the step is no change of the level.
+TEST_F(History, ObjectsWithinAStepGoWithItsCellsAndSize) {
+    WorldObjects = LevelData();
+    WorldObjects.ships.push_back(DataShip{-2048, 2048, 192, DataIdle, 0, 5});
+    WorldObjects.ships.push_back(DataShip{-18 * 4096 - 2048, 2048, 64, DataTurret, 1, 5});
+    const LevelData before = WorldObjects;
+    LevelData after = before;
+    after.ships.pop_back();
+    MarkWorldSaved();
+
+    ChangeLevelSize(9, 14);
+    ChangeObjectsWithinStep(after);
+    EXPECT_EQ(WorldObjects, after);
+    CloseStep();
+    EXPECT_EQ(UndoSteps(), 1u);
+    ChangedCells cells{};
+    ASSERT_TRUE(UndoStep(cells));
+    EXPECT_EQ(maxCol, 19);
+    EXPECT_EQ(WorldObjects, before);
+    EXPECT_EQ(cells.lastColumn, 19);
+    EXPECT_FALSE(WorldHasUnsavedChanges());
+    ASSERT_TRUE(RedoStep(cells));
+    EXPECT_EQ(maxCol, 9);
+    EXPECT_EQ(WorldObjects, after);
+    EXPECT_TRUE(WorldHasUnsavedChanges());
+
+    ClearHistory();
+    ChangeObjectsWithinStep(before);   // objects alone
+    CloseStep();
+    EXPECT_EQ(UndoSteps(), 1u);
+    EXPECT_TRUE(WorldHasUnsavedChanges());
+    ASSERT_TRUE(UndoStep(cells));
+    EXPECT_EQ(WorldObjects, after);
+    EXPECT_FALSE(WorldHasUnsavedChanges());
+
+    ClearHistory();
+    Set(1, 1, 3);
+    ChangeObjectsWithinStep(before);
+    ChangeObjectsWithinStep(after);   // back as they were: the cell is the step's one change
+    CloseStep();
+    EXPECT_EQ(WorldObjects, after);
+    ASSERT_TRUE(UndoStep(cells));
+    EXPECT_EQ(Cell(1, 1), 255);
+    EXPECT_EQ(WorldObjects, after);
+    EXPECT_FALSE(WorldHasUnsavedChanges());
+    ASSERT_TRUE(RedoStep(cells));
+    EXPECT_EQ(WorldObjects, after);
+}

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int KeyB = 48, KeyO = 24, KeyR = 19, KeyG = 34, KeyT = 20, KeyZ = 44, KeyS = 31, KeyF5 = 63;
+constexpr int KeyB = 48, KeyP = 25, KeyR = 19, KeyG = 34, KeyT = 20, KeyZ = 44, KeyS = 31, KeyF5 = 63;
 
 // The picker's place of object choice k (two rows of six, every other cell).
 Point Choice(int k) {
@@ -58,7 +58,7 @@ TEST(WorldeditObjects, PlaceMoveTurnRemoveUndoSaveReloadAndPlay) {
     s.ThroughDialog(LoadButton, 0);   // VEKTRO00.LEV
     s.Park();
     s.Capture("plain.png");
-    s.Key(KeyO);
+    s.Key(KeyP);
     Place(s, 0, CellAt(5, 5));    // the start
     Place(s, 1, CellAt(5, 2));    // a ship
     Place(s, 3, CellAt(8, 5));    // a turret
@@ -202,7 +202,7 @@ TEST(WorldeditObjects, ARecoveryLevelKeepsTheObjects) {
     dir.World(LevelText("T.PAL\r\nT.TIL\r\nVK_DATA.DAT\r\n", Blank(20, 15)));
     Script s;
     s.ThroughDialog(LoadButton, 0);
-    s.Key(KeyO);
+    s.Key(KeyP);
     Place(s, 3, CellAt(4, 4));   // a turret
     s.Park();
     s.Capture("ready.png");

@@ -436,6 +436,67 @@ TEST(WorldeditResize, LargerAndSmallerEachOneStep) {
     EXPECT_EQ(dir.Read("C1.LEV"), LevelText(TNames, wider));
 }
 
+// A smaller size drops the objects beyond it on the sides that shrank, in the same step
+// as the size and the cells: undo brings all three back, redo takes them again.
+TEST(WorldeditResize, SmallerDropsTheObjectsBeyondItInTheSameStep) {
+    EditorDir dir;
+    const Cells level = PatternCells(20, 15);
+    dir.World(LevelText(TNames, level));
+    const std::string head = "# Vektorwhirl level data: start, ships, power-ups and goal\r\n";
+    const std::string start = "start 12.5 3.5 192\r\n", inside = "ship 2.5 2.5 0 Idle 0\r\n",
+                      east = "ship 10.5 4.5 64 Turret 1\r\n", south = "ship 3.5 13.5 128 Idle 0\r\n",
+                      edge = "powerup 9.5 9.5 Laser\r\n", corner = "powerup 18.5 14.5 random\r\n",
+                      goal = "goal ships\r\n";
+    const std::string all = head + start + inside + east + south + edge + corner + goal;
+    dir.Write("T.DAT", all);
+    Script s;
+    s.ThroughDialog(LoadButton, 0);
+    s.Key(KeyRCode, false, true);   // to 10 x 10
+    s.Type("9");
+    s.Key(KeyTabCode);
+    s.Type("9");
+    s.Key(KeyEnterCode, false, false, 40);
+    SaveAs(s, "R1");
+    s.Key(KeyZCode, false, true);
+    SaveAs(s, "U0");
+    s.Key(KeyYCode, false, true);
+    SaveAs(s, "Y1");
+    s.Key(KeyZCode, false, true);
+    s.Key(KeyRCode, false, true);   // narrower only: to 10 x 15
+    s.Type("9");
+    s.Key(KeyEnterCode, false, false, 40);
+    SaveAs(s, "N1");
+    s.Key(KeyZCode, false, true);
+    s.Key(KeyRCode, false, true);   // larger: nothing goes
+    s.Type("30");
+    s.Key(KeyTabCode);
+    s.Type("20");
+    s.Key(KeyEnterCode, false, false, 40);
+    SaveAs(s, "L1");
+    s.Quit();
+    ExpectNoTickLimit(RunEditor(dir, s));
+
+    const auto cut = [&](int columns, int rows) {
+        Cells cells = Blank(columns, rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                if (c < 20 && r < 15) cells[size_t(r)][size_t(c)] = level[size_t(r)][size_t(c)];
+        return cells;
+    };
+    const auto names = [](const std::string& stem) { return "T.PAL\r\nT.TIL\r\n" + stem + ".DAT\r\n"; };
+    EXPECT_EQ(dir.Read("R1.LEV"), LevelText(names("R1"), cut(10, 10)));
+    EXPECT_EQ(dir.Read("R1.DAT"), head + inside + edge + goal);
+    EXPECT_EQ(dir.Read("U0.LEV"), LevelText(names("U0"), level));
+    EXPECT_EQ(dir.Read("U0.DAT"), all) << "undo brings the objects back, in their order";
+    EXPECT_EQ(dir.Read("Y1.LEV"), LevelText(names("Y1"), cut(10, 10)));
+    EXPECT_EQ(dir.Read("Y1.DAT"), head + inside + edge + goal);
+    EXPECT_EQ(dir.Read("N1.LEV"), LevelText(names("N1"), cut(10, 15)));
+    EXPECT_EQ(dir.Read("N1.DAT"), head + inside + south + edge + goal) << "rows that stay keep their objects";
+    EXPECT_EQ(dir.Read("L1.LEV"), LevelText(names("L1"), cut(31, 21)));
+    EXPECT_EQ(dir.Read("L1.DAT"), all);
+    EXPECT_EQ(dir.Read("T.DAT"), all) << "the loaded data file is left alone";
+}
+
 //-----------------------------------------------------------------------------
 // Overview and key help
 //-----------------------------------------------------------------------------
@@ -447,7 +508,7 @@ void OverviewWorld(const EditorDir& dir) {
 }
 }  // namespace
 
-// Escape or Tab come back as before; a click centres the view on the cell clicked,
+// Tab or O shows it; Escape, Tab or O come back as before; a click centres the view on the cell clicked,
 // as the arrow keys would have moved it.
 TEST(WorldeditOverview, ComesBackUnchangedOrMovesTheViewToTheClick) {
     EditorDir dir;
@@ -467,6 +528,24 @@ TEST(WorldeditOverview, ComesBackUnchangedOrMovesTheViewToTheClick) {
     s.Key(KeyTabCode);
     s.Park();
     s.Capture("tab.png");
+    s.Key(KeyOCode);   // O opens it as Tab does; O, Tab and Escape each close it
+    s.Park();
+    s.Capture("o.png");
+    s.Key(KeyOCode);
+    s.Park();
+    s.Capture("o-o.png");
+    s.Key(KeyTabCode);
+    s.Key(KeyOCode);
+    s.Park();
+    s.Capture("tab-o.png");
+    s.Key(KeyOCode);
+    s.Key(KeyTabCode);
+    s.Park();
+    s.Capture("o-tab.png");
+    s.Key(KeyOCode);
+    s.Key(KeyEscapeCode);
+    s.Park();
+    s.Capture("o-escape.png");
     s.Key(KeyTabCode);
     s.Click({8 + 30 * 6 + 3, 6 + 20 * 6 + 3}, 1, 20);   // cell (30, 20): the view at (22, 14)
     s.Park();
@@ -492,7 +571,9 @@ TEST(WorldeditOverview, ComesBackUnchangedOrMovesTheViewToTheClick) {
 
     const IndexedImage map = Captured(dir, "map.png");
     EXPECT_GT(MapWindowDiffering(map, Captured(dir, "overview.png")), 1000);
-    for (const char* back : {"escape.png", "tab.png"}) EXPECT_EQ(PixelsDiffering(map, Captured(dir, back)), 0) << back;
+    EXPECT_EQ(PixelsDiffering(Captured(dir, "overview.png"), Captured(dir, "o.png")), 0);
+    for (const char* back : {"escape.png", "tab.png", "o-o.png", "tab-o.png", "o-tab.png", "o-escape.png"})
+        EXPECT_EQ(PixelsDiffering(map, Captured(dir, back)), 0) << back;
     EXPECT_EQ(PixelsDiffering(Captured(dir, "clicked.png"), Captured(keys, "moved.png")), 0);
     EXPECT_EQ(dir.Read("SAME.LEV"), dir.Read("T.LEV"));
 }

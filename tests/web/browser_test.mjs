@@ -375,7 +375,7 @@ async function playTestObjectsCase(browser, server) {
         tick += after;
     };
     click(280, 8); click(100, 58); click(210, 45, 60);   // Load, VEKTRO00.LEV, OK
-    key(24);                                             // O: objects mode
+    key(25);                                             // P: objects mode
     key(20); click(56, 40); click(88, 88);               // a ship at cell (5, 5)
     key(20); click(120, 40); click(152, 88);             // a turret at cell (9, 5)
     key(63, 60);                                         // F5
