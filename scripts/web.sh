@@ -74,7 +74,7 @@ page() {   # page FILE PROGRAM TITLE HELP
 page game.html VEKTRO "the game" \
     "Click the picture if the keys do not reach the game. The level and the flags come from the start page."
 page editor.html worldedit "the level editor" \
-    "Right button: pick tiles or cells into the brush; left button: stamp. Save writes into your files here."
+    "Right button: pick tiles or cells into the brush; left button: stamp. Save writes into your files here. F5 plays the world as it is in the game; the game's quit key comes back (Ctrl+R reloads the page)."
 page levelgen.html levelgen "the level generator" \
     "Type each answer into the input line and press Enter. The new level goes into your files here."
 for program in VEKTRO worldedit levelgen; do

@@ -249,10 +249,11 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* e, void*) {
     if (!screenShown) return EM_FALSE;   // text mode: the page's own input line has the keys
     const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
     const bool taken = HandleKey(e->code, down, e->repeat != 0, e->altKey != 0);
-    // The browser's own shortcuts (Ctrl+R, Ctrl+W, F5, F12) stay the browser's; the program
-    // sees the keys all the same. (The editor's page holds back those the editor binds:
-    // guardEditorPage in web/vw.js.)
-    if (e->ctrlKey || e->metaKey || strcmp(e->code, "F5") == 0 || strcmp(e->code, "F12") == 0) return EM_FALSE;
+    // The browser's own shortcuts (Ctrl+R, Ctrl+W, F12) stay the browser's; the program
+    // sees the keys all the same. F5 is the program's while its screen shows (the editor's
+    // play-test; a reload would lose unsaved work): Ctrl+R reloads. (The editor's page
+    // holds back the Ctrl keys the editor binds: guardEditorPage in web/vw.js.)
+    if (e->ctrlKey || e->metaKey || strcmp(e->code, "F12") == 0) return EM_FALSE;
     return taken ? EM_TRUE : EM_FALSE;
 }
 }  // namespace

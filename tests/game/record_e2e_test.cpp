@@ -224,14 +224,15 @@ TEST(GameRecord, WindowRunReplaysHeadless) {
                                {"VW_RECORD", "run.rec"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
                               "", 60);
     });
-    // Each key waited for in the record; Q held until the game has ended, as its quit key
-    // wants (held at a frame).
+    // Each key waited for in the record; six pictures taken before Q, which is held until
+    // the game has ended, as its quit key wants (held at a frame).
     const std::string keys = WindowSession(display.name, xdotool, "xprop", "run.rec", "Vektorwhirl") + R"(
 move 100 100
 keydown Up; frame; frame
 keydown Left; frame; keyup Left
 key space; frame
 keyup Up
+waitcount ' capture ' 6
 keydown q
 waitgone
 $x keyup q

@@ -125,14 +125,18 @@ TEST(DesktopEntries, EachWindowCarriesItsEntrysClassAndIcon) {
                               {"ASAN_OPTIONS", "detect_leaks=0"}},
                              "", 60);
         });
-        std::string id = Output(on + "timeout 20 xdotool search --sync --onlyvisible --name 'Vektorwhirl - " +
-                                std::string(w.program) + "'");
+        // The window the program shows, once its class and icon are set (they come after it
+        // is mapped, and a window given up for another renderer is looked for again): a look
+        // every 50 ms for a minute at most, one X client at a time.
+        const std::string name = "Vektorwhirl - " + std::string(w.program);
+        std::string id = Output("export " + on + "; id=; for i in $(seq 1200); do "
+                                "[ -n \"$id\" ] || id=$(xdotool search --onlyvisible --name '" + name + "' | head -1); "
+                                "if [ -n \"$id\" ]; then p=$(xprop -id $id WM_CLASS _NET_WM_ICON 2>&1); case \"$p\" in "
+                                "*'not found'*) ;; *WM_CLASS*_NET_WM_ICON*) echo $id; break ;; *) id= ;; esac; fi; "
+                                "sleep 0.05; done");
         if (const size_t end = id.find('\n'); end != std::string::npos) id.erase(end);
         EXPECT_FALSE(id.empty()) << "no window";
         if (!id.empty()) {
-            // The class and the icon are set on the window after it is mapped: waited for.
-            Output(on + "for i in $(seq 3000); do xprop -id " + id + " WM_CLASS _NET_WM_ICON 2>/dev/null | "
-                        "grep -q 'not found' || break; sleep 0.02; done");
             EXPECT_EQ(Output(on + "xprop -id " + id + " WM_CLASS"),
                       "WM_CLASS(STRING) = \"" + windowClass + "\", \"" + windowClass + "\"\n");
             const std::vector<unsigned long> words =

@@ -3,11 +3,15 @@
 #pragma once
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // The full name of a program on PATH, empty when it is not there.
@@ -54,6 +58,9 @@ struct VirtualDisplay {
             number += c;
         }
         close(ends[0]);
+        // The server said its number; a test starts once it also takes a client on its socket
+        // (looked at every 20 ms, for a minute at most).
+        if (!name.empty() && !Accepts(name.substr(1))) name.clear();
         if (name.empty() && pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -71,4 +78,27 @@ struct VirtualDisplay {
 
     pid_t pid = -1;
     std::string name;   // ":99" once the server listens
+
+private:
+    // A connection to display `number`'s socket (the abstract one X clients try first, or
+    // the file) is taken.
+    static bool Accepts(const std::string& number) {
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        for (int tries = 0; tries < 3000; ++tries) {
+            for (const bool abstract : {true, false}) {
+                const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                if (fd < 0) return false;
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                const size_t at = abstract ? 1 : 0;   // an abstract name starts with a 0 byte
+                std::memcpy(address.sun_path + at, path.data(), path.size());
+                const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + at + path.size() + (abstract ? 0 : 1));
+                const bool taken = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+                close(fd);
+                if (taken) return true;
+            }
+            usleep(20000);
+        }
+        return false;
+    }
 };

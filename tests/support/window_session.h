@@ -13,10 +13,12 @@
 //                  waited for until the record holds them
 //   waitline RE    until a record line written after the last action matches RE
 //   frame          until the program has shown a frame after everything before
+//   waitcount RE N until the record holds at least N lines matching RE
 //   waittitle T    until the window's title (_NET_WM_NAME) is T; then prints it as xprop does
 //   waitgone       until the window has gone (the program ended)
 // Every wait gives up after a minute with a message and exit code 1: a guard for a program
-// that went wrong, never the time the test takes. Polls look every 20 ms.
+// that went wrong, never the time the test takes. The record is looked at every 20 ms; the
+// window (an X client each look) every 50 ms, so a slow server is not crowded with them.
 #pragma once
 #include <string>
 
@@ -51,6 +53,13 @@ click() {
 }
 key() { mark=$(lines); $x key "$@"; waitline ' bytes '; }
 frame() { mark=$(lines); waitline ' frame$'; }
+waitcount() {
+    local tries=0
+    local n=0
+    until [ -f "$record" ] && n=$(grep -Ec -- "$1" "$record") && [ $n -ge $2 ]; do
+        tries=$((tries + 1)); [ $tries -lt 3000 ] || fail "fewer than $2 record lines like '$1'"; sleep 0.02
+    done
+}
 keydown() { mark=$(lines); $x keydown "$1"; waitline ' bytes '; }
 keyup() { mark=$(lines); $x keyup "$1"; waitline ' bytes '; }
 wheel() {
@@ -60,14 +69,14 @@ wheel() {
 waittitle() {
     local tries=0 now
     while now=$($xprop -id $w _NET_WM_NAME 2>/dev/null); [ "$now" != "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]; do
-        tries=$((tries + 1)); [ $tries -lt 3000 ] || break; sleep 0.02
+        tries=$((tries + 1)); [ $tries -lt 1200 ] || break; sleep 0.05
     done
     echo "$now"
 }
 waitgone() {
     local tries=0
     while $x getwindowname $w >/dev/null 2>&1; do
-        tries=$((tries + 1)); [ $tries -lt 3000 ] || fail "the window stays"; sleep 0.02
+        tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "the window stays"; sleep 0.05
     done
 }
 )";

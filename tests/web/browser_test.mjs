@@ -18,7 +18,9 @@
 //   - the game on the real clock: frames are shown, and a key pressed in the page reaches
 //     the game (held Q ends it, with its closing lines on the page's console), after which
 //     the page's audio plays the sound device's mix;
-//   - the editor on the real clock, worked with the page's mouse through the file dialog;
+//   - the editor on the real clock, worked with the page's mouse through the file dialog,
+//     every click a press and release sent together, and F5 there playing the world in the
+//     game's page until its quit key brings the editor back;
 //   - levelgen answered through the page's input line, its level kept over a reload;
 //   - the end of a program said on the page (its console's last lines, a button that starts
 //     it again) with nothing thrown to the console;
@@ -199,22 +201,18 @@ async function realClockEditorCase(browser, server, nativeDir) {
         return { x: r.left + p.x * k, y: r.top + p.y * k, w: p.w * k, h: p.h * k };
     })()`);
     const at = (fx, fy) => ({ x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 });
-    const pause = ms => new Promise(r => setTimeout(r, ms));
+    // Clicks as a touchpad taps them: the press and the release sent together, no time
+    // between the clicks either; the mouse driver gives each to the editor as one click.
     const click = async (fx, fy) => {
         const p = at(fx, fy);
         await tab.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...p });
-        await pause(150);
         await tab.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...p });
-        await pause(150);
         await tab.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...p });
-        await pause(400);
     };
     await click(280, 8);
     await click(100, 58);
     await click(210, 45);
-    await pause(800);
-    await shoot(tab, shotsDir, "editor-loaded.png");
-    const shown = await tab.evaluate(`(() => {
+    const screenColours = () => tab.evaluate(`(() => {
         const c = document.getElementById("screen"), p = Module.vw.placement();
         const kx = p.w / 320, ky = p.h / 200;
         const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
@@ -227,9 +225,70 @@ async function realClockEditorCase(browser, server, nativeDir) {
         return colours;
     })()`);
     const expected = coloursOf(fs.readFileSync(path.join(nativeDir, "loaded.png")));
-    const differing = expected.filter((c, i) => c !== shown[i]).length;
+    // What the page shows is waited for (a look every 50 ms, a minute at most), never a time.
+    let differing = -1;
+    for (let tries = 0; tries < 1200 && differing !== 0; ++tries) {
+        if (tries > 0) await new Promise(r => setTimeout(r, 50));
+        const shown = await screenColours();
+        differing = expected.filter((c, i) => c !== shown[i]).length;
+    }
+    await shoot(tab, shotsDir, "editor-loaded.png");
     check("real clock: the editor worked with the page's mouse shows the headless run's loaded level",
           differing === 0, differing + " pixels differ");
+    await tab.close();
+}
+
+// F5 in the editor's page on the real clock: the game's page takes the screen's place and
+// plays, the page says so; the game's quit key held in it brings the editor back, with its
+// world and title as they were. Everything waited for as the page shows it.
+async function realClockPlayTestCase(browser, server) {
+    const tab = await openPage(browser, `http://127.0.0.1:${server.address().port}/editor.html?store=memory`);
+    await tab.waitFor("window.Module && Module.vw && Module.vw.framesShown() > 0", 60);
+    await tab.send("Page.bringToFront");
+    const place = await tab.evaluate(`(() => {
+        const r = document.getElementById("screen").getBoundingClientRect(), p = Module.vw.placement();
+        const k = r.width / document.getElementById("screen").width;
+        return { x: r.left + p.x * k, y: r.top + p.y * k, w: p.w * k, h: p.h * k };
+    })()`);
+    const at = (fx, fy) => ({ x: place.x + (fx + 0.5) * place.w / 320, y: place.y + (fy + 0.5) * place.h / 200 });
+    for (const [fx, fy] of [[280, 8], [100, 58], [210, 45]]) {
+        const p = at(fx, fy);
+        await tab.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...p });
+        await tab.send("Input.dispatchMouseEvent", { type: "mousePressed", button: "left", buttons: 1, clickCount: 1, ...p });
+        await tab.send("Input.dispatchMouseEvent", { type: "mouseReleased", button: "left", buttons: 0, clickCount: 1, ...p });
+    }
+    await tab.waitFor("/VEKTRO00\\.LEV/.test(document.title)", 60);
+    const titleBefore = await tab.evaluate("document.title");
+    await tab.evaluate("document.getElementById('screen').focus(), true");
+    const f5 = { key: "F5", code: "F5", windowsVirtualKeyCode: 116, nativeVirtualKeyCode: 116 };
+    await tab.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...f5 });
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...f5 });
+    let playing = false;
+    try {
+        await tab.waitFor(`(() => { const f = document.getElementById("child");
+            try { return !!f && f.contentWindow.Module.vw.framesShown() > 10; } catch (e) { return false; } })()`, 60);
+        playing = true;
+    } catch (e) { /* reported below */ }
+    const notes = await tab.evaluate("document.getElementById('notes').textContent");
+    check("real clock: F5 in the editor's page plays the world in the game's page, and the page says so",
+          playing && /Playing the world as it is now in VEKTRO/.test(notes), notes);
+    await shoot(tab, shotsDir, "editor-playtest.png");
+    const q = { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, nativeVirtualKeyCode: 81 };
+    await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...q });
+    let back = false;
+    for (let i = 0; i < 600 && !back; ++i) {
+        await new Promise(r => setTimeout(r, 50));
+        back = await tab.evaluate("!document.getElementById('child')");
+        if (!back) await tab.send("Input.dispatchKeyEvent", { type: "keyDown", autoRepeat: true, ...q });
+    }
+    await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...q });
+    const after = await tab.evaluate(`({ title: document.title, notes: document.getElementById("notes").textContent,
+        shown: document.getElementById("screen-holder").classList.contains("shown") &&
+               !document.getElementById("screen-holder").classList.contains("away") })`);
+    check("real clock: the game's quit key brings the editor back as it was", back && after.shown &&
+          after.title === titleBefore && /Back in worldedit \(VEKTRO ended with exit code 0\)/.test(after.notes),
+          JSON.stringify(after));
+    await shoot(tab, shotsDir, "editor-back.png");
     await tab.close();
 }
 
@@ -1188,6 +1247,7 @@ try {
     if (want("editorRecord")) await editorRecordCase(browser, server);
     if (want("textMode")) await textModeCase(browser, server);
     if (want("realClockEditor")) await realClockEditorCase(browser, server, editorDir);
+    if (want("realClockPlayTest")) await realClockPlayTestCase(browser, server);
     if (want("levelgen")) await levelgenCase(browser, server);
     if (want("bundledUpdate")) await bundledUpdateCase(browser, server);
     if (want("levelList")) await levelListCase(browser, server);
