@@ -19,7 +19,7 @@
 // back while the box asks.
 bool ReadyToQuit();
 
-// Before the world is put away for another (a new world): true when it may go, that is
+// Before the world is put away for another (a new world, a loaded one): true when it may go, that is
 // without unsaved changes, or after the box's Save (which saved it) or Discard; false
 // after Cancel or a failed save.
 bool MayPutWorldAway();

@@ -12,6 +12,7 @@
 #include "editor/history.h"
 #include "editor/messagebox.h"
 #include "editor/objects.h"
+#include "editor/unsaved.h"
 #include "editor/world.h"
 #include "formats/levelfile.h"
 #include "formats/tilesheet.h"
@@ -397,6 +398,7 @@ std::string SaveWorldTo(const std::string& levelName, bool* levelSaved) {
 void LoadWorld() {
     const std::string name = FileDialog("Load World", "*.LEV");
     if (name.empty()) return;
+    if (!MayPutWorldAway()) return;   // unsaved changes: Save, Discard or Cancel first
     worldLoadNote.clear();
     const std::string problem = LoadWorldFrom(name);
     if (!problem.empty()) {

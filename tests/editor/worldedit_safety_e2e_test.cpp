@@ -1,7 +1,7 @@
 // tests/editor/worldedit_safety_e2e_test.cpp -- the real worldedit on the headless machine,
 // where work could be lost: read-only files, a save whose close fails, unsaved changes at
-// Quit, at the window's close and at a signal, palette and tile sheet names that must not
-// be written over, files that are not levels or are too long, the view coordinates and the
+// Quit, at the window's close, at a load and at a signal, palette and tile sheet names
+// that must not be written over, files that are not levels or are too long, the view coordinates and the
 // tick limit. Every file is compared byte for byte, every message box with the box drawn
 // here from the editor's own layout, and every exit code is checked.
 #include <gtest/gtest.h>
@@ -249,6 +249,54 @@ TEST(WorldeditSafety, UnsavedChangesAreAskedAboutOnQuitAndClose) {
             EXPECT_EQ(PixelsDiffering(Captured(dir, "edited.png"), Captured(dir, "after.png")), 0)
                 << "Cancel gives the editor back as it was";
         }
+    }
+}
+
+// With unsaved changes, loading another level asks "Save changes to T.LEV?" first: Save
+// saves T.LEV and loads the other, Discard loads it without writing, Cancel keeps the
+// edited world in the editor and loads nothing.
+TEST(WorldeditSafety, UnsavedChangesAreAskedAboutOnLoad) {
+    struct Case {
+        const char* what;
+        Point choice;
+        bool levelSaved;
+        bool loaded;          // the other level is in the editor afterwards
+    };
+    const Case cases[] = {
+        {"Save", AskSave, true, true},
+        {"Discard", AskDiscard, false, true},
+        {"Cancel", AskCancel, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorDir dir;
+        BlankWorld(dir);
+        dir.Write("U.LEV", LevelText(TNames, Blank(20, 15)));
+        const auto before = dir.Files();
+        Script s;
+        s.ThroughDialog(LoadButton, 0);
+        Park(s);
+        s.Capture("blank.png");
+        s.Click(TilesButton);
+        s.Click({8, 8}, 2);
+        s.Click(TilesButton);
+        s.Click({8, 8}, 1);
+        Park(s);
+        s.Capture("edited.png");
+        s.ThroughDialog(LoadButton, 1);   // U.LEV
+        Park(s);
+        s.Capture("ask.png");
+        s.Click(c.choice);
+        Park(s);
+        s.Capture("after.png");
+        s.Click(QuitButton);
+        if (!c.loaded) s.Click(AskDiscard);
+        const ProgramRun run = RunEditor(dir, s);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(dir.Files(), c.levelSaved ? With(before, "T.LEV", EditedLevel()) : before);
+        EXPECT_EQ(BoxDiffers(Captured(dir, "ask.png"), "Save changes to T.LEV?", SaveChoices), 0);
+        EXPECT_EQ(PixelsDiffering(Captured(dir, c.loaded ? "blank.png" : "edited.png"), Captured(dir, "after.png")), 0)
+            << (c.loaded ? "the other level is shown" : "Cancel gives the edited world back as it was");
     }
 }
 
