@@ -41,8 +41,10 @@ struct VirtualDisplay {
             close(ends[0]);
             if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
             const std::string fd = std::to_string(ends[1]);
+            // -noreset: an X server resets when its last client goes, and refuses connections
+            // meanwhile; a test's next xdotool after the program's window closed failed so.
             execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
+                  "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ends[1]);
