@@ -72,16 +72,6 @@ struct Bar {
     size_t line;
 };
 
-double Number(const SourceText& source, size_t line, const std::string& word, double lowest, double highest) {
-    char* end = nullptr;
-    const double v = std::strtod(word.c_str(), &end);
-    if (word.empty() || *end != '\0' || !std::isfinite(v))
-        Fail(Where(source, line), "\"" + word + "\" is not a number");
-    if (v < lowest || v > highest)
-        Fail(Where(source, line), word + " lies outside " + std::to_string(lowest) + " .. " + std::to_string(highest));
-    return v;
-}
-
 // A note's MIDI number (c4 = 60), or -1 when the token is not a note.
 int NoteNumber(const std::string& t) {
     static const int semitones[7] = {9, 11, 0, 2, 4, 5, 7};   // a b c d e f g

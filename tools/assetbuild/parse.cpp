@@ -2,7 +2,10 @@
 #include "tools/assetbuild/parse.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+
+#include "tools/assetbuild/assetbuild.h"
 
 std::string WithoutComment(const std::string& line) {
     const size_t hash = line.find('#');
@@ -40,4 +43,14 @@ bool IsBlank(const std::string& line) {
         if (c != ' ' && c != '\t') return false;
     }
     return true;
+}
+
+double Number(const SourceText& source, size_t line, const std::string& word, double lowest, double highest) {
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end != '\0' || !std::isfinite(v))
+        Fail(Where(source, line), "\"" + word + "\" is not a number");
+    if (v < lowest || v > highest)
+        Fail(Where(source, line), word + " lies outside " + std::to_string(lowest) + " .. " + std::to_string(highest));
+    return v;
 }

@@ -84,16 +84,6 @@ constexpr double LoudestPeakDb = -1.0;     // no sample reaches this
 constexpr double LargestDcLsb = 16.0;      // the mean stays within this
 constexpr double LeastFalseToneDb = 40.0;  // false tones at least this far below the signal
 
-double Number(const SourceText& source, size_t line, const std::string& word, double lowest, double highest) {
-    char* end = nullptr;
-    const double v = std::strtod(word.c_str(), &end);
-    if (word.empty() || *end != '\0' || !std::isfinite(v))
-        Fail(Where(source, line), "\"" + word + "\" is not a number");
-    if (v < lowest || v > highest)
-        Fail(Where(source, line), word + " lies outside " + std::to_string(lowest) + " .. " + std::to_string(highest));
-    return v;
-}
-
 Description Parse(const SourceText& source, bool needsClass = true) {
     Description d;
     constexpr double Longest = 10.0;   // seconds
