@@ -39,7 +39,13 @@ waitline() {
         tries=$((tries + 1)); [ $tries -lt 3000 ] || fail "no record line like '$1'"; sleep 0.02
     done
 }
-w=$($x search --sync --name ')" + windowName + R"(' | head -1)
+# A search dies of BadWindow when a window goes while it looks at it: looked for again.
+w=
+for try in $(seq 1 100); do
+    w=$($x search --sync --name ')" + windowName + R"(' 2>/dev/null | head -1)
+    [ -n "$w" ] && break
+    sleep 0.05
+done
 [ -n "$w" ] || fail "no window"
 mark=0; waitline ' frame$'
 eval $($x getwindowgeometry --shell $w)
